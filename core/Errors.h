@@ -1,0 +1,41 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Every failure a command can meet is one of these. The message is the text
+// the user sees; the default error handler adds the final full stop.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text that is not a number ("'%s' is not a valid floating point value").
+class ConvertError : public Error {
+public:
+    using Error::Error;
+};
+
+// Integer division by zero in the colour step.
+class DivisionByZeroError : public Error {
+public:
+    DivisionByZeroError() : Error("Division by zero") {}
+};
+
+// A value that does not fit the double format it must be stored in.
+class FloatOverflowError : public Error {
+public:
+    FloatOverflowError() : Error("Floating point overflow") {}
+};
+
+// A position file that could not be written or read.
+class IniFileError : public Error {
+public:
+    using Error::Error;
+};
+
+// A picture file that could not be created.
+class FileCreateError : public Error {
+public:
+    using Error::Error;
+};

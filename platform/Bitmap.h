@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRgb>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+// An off-screen 32-bit bitmap with single-pixel writes. It starts empty;
+// growing it fills the new area white and keeps what was there, and
+// setting a size it already has changes nothing. It remembers which part
+// changed since the display last took it, so the display copies only that.
+class Bitmap {
+public:
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    void setWidth(int width) { resize(width, m_height); }
+    void setHeight(int height) { resize(m_width, height); }
+    QRect rect() const { return {0, 0, m_width, m_height}; }
+
+    // Inline on purpose: the renderer writes every pixel through here.
+    void setPixel(int x, int y, QRgb colour)
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return;
+        m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)] =
+            colour;
+        m_dirtyLeft = std::min(m_dirtyLeft, x);
+        m_dirtyRight = std::max(m_dirtyRight, x);
+        m_dirtyTop = std::min(m_dirtyTop, y);
+        m_dirtyBottom = std::max(m_dirtyBottom, y);
+    }
+    QRgb pixel(int x, int y) const;
+
+    // A view of the pixels (Format_RGB32); valid until the next resize.
+    const QImage &image() const { return m_image; }
+
+    // The part changed since the last call, and forgets it.
+    QRect takeDirtyRect();
+
+private:
+    void resize(int width, int height);
+    void markAllDirty();
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<QRgb> m_pixels;
+    QImage m_image;
+    int m_dirtyLeft = INT_MAX, m_dirtyTop = INT_MAX, m_dirtyRight = -1, m_dirtyBottom = -1;
+};

@@ -1,0 +1,102 @@
+#include "DisplaySurface.h"
+
+#include "Bitmap.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cstring>
+
+DisplaySurface::DisplaySurface(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_canvas = QImage(size(), QImage::Format_RGB32);
+    m_canvas.fill(palette().color(QPalette::Window));
+}
+
+void DisplaySurface::resizeEvent(QResizeEvent *)
+{
+    if (m_canvas.size() == size())
+        return;
+    QImage canvas(size(), QImage::Format_RGB32);
+    canvas.fill(palette().color(QPalette::Window));
+    QPainter(&canvas).drawImage(0, 0, m_canvas);
+    m_canvas = canvas;
+    m_lastSource = nullptr;
+}
+
+void DisplaySurface::changed(const QRect &rect)
+{
+    const QRect visible = rect & m_canvas.rect();
+    if (!visible.isEmpty())
+        update(visible);
+}
+
+void DisplaySurface::drawBitmap(const QPoint &at, Bitmap &bitmap)
+{
+    QRect stale = bitmap.takeDirtyRect().translated(at);
+    if (m_lastSource != &bitmap || m_lastOrigin != at)
+        stale = bitmap.rect().translated(at);
+    stale |= m_overdrawn;
+    m_overdrawn = QRect();
+    m_lastSource = &bitmap;
+    m_lastOrigin = at;
+
+    const QRect area = stale & bitmap.rect().translated(at) & m_canvas.rect();
+    if (area.isEmpty())
+        return;
+    const QImage &source = bitmap.image();
+    const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar *from = source.constScanLine(y - at.y()) + (area.left() - at.x()) * sizeof(QRgb);
+        std::memcpy(m_canvas.scanLine(y) + area.left() * sizeof(QRgb), from, rowBytes);
+    }
+    changed(area);
+}
+
+void DisplaySurface::copyRect(const QRect &target, Bitmap &bitmap, const QRect &source)
+{
+    if (target.size() == source.size() && target.topLeft() == source.topLeft() &&
+        source.contains(bitmap.rect()) && target.contains(m_canvas.rect())) {
+        // A full copy leaves the canvas showing exactly the bitmap.
+        m_lastSource = nullptr;
+        drawBitmap(QPoint(0, 0), bitmap);
+        return;
+    }
+    {
+        QPainter painter(&m_canvas);
+        painter.drawImage(target, bitmap.image(), source);
+    }
+    m_overdrawn |= target;
+    changed(target);
+}
+
+void DisplaySurface::frameRect(const QRect &rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const QRgb colour = m_brush.rgb();
+    const int left = rect.left(), top = rect.top();
+    const int right = rect.left() + rect.width() - 1, bottom = rect.top() + rect.height() - 1;
+    auto put = [&](int x, int y) {
+        if (m_canvas.rect().contains(x, y))
+            reinterpret_cast<QRgb *>(m_canvas.scanLine(y))[x] = colour;
+    };
+    for (int x = left; x <= right; ++x) {
+        put(x, top);
+        put(x, bottom);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        put(left, y);
+        put(right, y);
+    }
+    m_overdrawn |= rect;
+    changed(rect);
+}
+
+void DisplaySurface::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    for (const QRect &r : event->region())
+        painter.drawImage(r.topLeft(), m_canvas, r);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+// The default error handler: an error ends the command that raised it and
+// its message is shown in a message box; the event loop then goes on.
+namespace ErrorHandler {
+
+// The message box title: the executable's file name without folder and
+// without anything from its first "." on, first letter as stored and the
+// rest in lower case.
+QString titleFor(const QString &executablePath);
+QString applicationTitle();
+
+// Appends a full stop when the last character's code is above that of ".".
+QString withFullStop(const QString &message);
+
+// Shows the stop-icon message box with an OK button and waits for it.
+void showMessage(const QString &message);
+void showException(const std::exception &error);
+
+} // namespace ErrorHandler
+
+// Runs one event handler. No exception may cross Qt's own frames, so every
+// handler entry goes through here and errors end up in the message box.
+template <class Handler> void guarded(Handler &&handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception &error) {
+        ErrorHandler::showException(error);
+    } catch (...) {
+        ErrorHandler::showMessage(QStringLiteral("Unknown error"));
+    }
+}
+
+// Connects a signal to a receiver's member handler through guarded().
+template <class Sender, class Signal, class Receiver, class... Args>
+QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Receiver *receiver,
+                                       void (Receiver::*handler)(Args...))
+{
+    return QObject::connect(sender, signal, receiver,
+                            [receiver, handler](Args... args) { guarded([&] { (receiver->*handler)(args...); }); });
+}

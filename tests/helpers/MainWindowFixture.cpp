@@ -1,0 +1,35 @@
+#include "MainWindowFixture.h"
+
+#include "Bitmap.h"
+
+#include <QTest>
+
+std::unique_ptr<TForm1> startMainWindow(bool waitForFirstRender)
+{
+    Q_INIT_RESOURCE(quelvora);
+    Rendering = false;
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    if (waitForFirstRender && !waitUntilIdle(*form))
+        return nullptr;
+    return form;
+}
+
+bool waitUntilIdle(TForm1 &form, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return !form.Timer1->isActive() && !Rendering; }, timeoutMs);
+}
+
+QImage bitmapCopy() { return FractalBitmap->image().copy(); }
+
+void setView(TForm1 &form, const QString &left, const QString &right, const QString &top, const QString &bottom,
+             int maxIter)
+{
+    form.Edit1->setText(left);
+    form.Edit2->setText(right);
+    form.Edit3->setText(top);
+    form.Edit4->setText(bottom);
+    form.SpinEdit1->setValue(maxIter);
+}

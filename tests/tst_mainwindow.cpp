@@ -1,0 +1,264 @@
+// The main window end to end: start-up render, the draw, defaults and
+// random-scheme commands, errors, nested renders and closing.
+#include "Bitmap.h"
+#include "DecimalSeparator.h"
+#include "LocaleSettings.h"
+#include "MainWindowFixture.h"
+#include "ModalDriver.h"
+#include "ReferenceRender.h"
+#include "RuntimeRandom.h"
+
+#include <QTest>
+#include <QTimer>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator(","); }
+
+    void startupRendersDefaultViewOnCommaLocale()
+    {
+        // The test environment runs under a Czech locale.
+        readDecimalSeparatorFromLocale();
+        QCOMPARE(QString::fromStdString(decimalSeparator()), QStringLiteral(","));
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvora v 1.2"));
+        QCOMPARE(form->Edit2->text(), QStringLiteral("0,5"));
+        QCOMPARE(MaxIter, 30);
+        const QImage image = bitmapCopy();
+        QCOMPARE(image.size(), QSize(600, 600));
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 255, 255));
+        QCOMPARE(image.pixel(480, 300), qRgb(0, 0, 0));
+        QCOMPARE(firstDifference(image, {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
+        // The display shows the whole image, last column and row included.
+        QCOMPARE(form->DXPaintBox1->canvas().copy(0, 0, 600, 600), image);
+    }
+
+    void defaultTextsFollowTheLocaleSeparator_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("comma") << "," << QStringList{"-2", "0,5", "-1,25", "1,25"};
+        QTest::newRow("full stop") << "." << QStringList{"-2", "0.5", "-1.25", "1.25"};
+    }
+    void defaultTextsFollowTheLocaleSeparator()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QStringList, texts);
+        setDecimalSeparator(separator.toStdString());
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QStringList shown{form->Edit1->text(), form->Edit2->text(), form->Edit3->text(), form->Edit4->text()};
+        QCOMPARE(shown, texts);
+        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
+
+        form->Edit1->setText("1");
+        form->SpinEdit1->setValue(77);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        const QStringList restored{form->Edit1->text(), form->Edit2->text(), form->Edit3->text(),
+                                   form->Edit4->text()};
+        QCOMPARE(restored, texts);
+    }
+
+    void drawButtonRendersCurrentFields()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "0,5", "-2", "-1,25", "1,25", 64); // mirrored
+        form->SpinEdit2->setValue(3);
+        form->SpinEdit3->setValue(0);
+        form->SpinEdit4->setValue(2);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QVERIFY(!Rendering);
+        QCOMPARE(MaxIter, 64);
+        QCOMPARE(firstDifference(bitmapCopy(), {0.5L, -2, -1.25L, 1.25L, 64, 3, 0, 2}), QPoint(-1, -1));
+    }
+
+    void defaultsKeepColoursAndImage()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-1", "0", "-0,5", "0,5", 100);
+        form->SpinEdit2->setValue(2);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        const QImage before = bitmapCopy();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->Edit1->text(), QStringLiteral("-2"));
+        QCOMPARE(form->Edit4->text(), QStringLiteral("1,25"));
+        QCOMPARE(form->SpinEdit1->value(), 30);
+        QCOMPARE(MaxIter, 30);
+        QCOMPARE(form->SpinEdit2->value(), 2);
+        QCOMPARE(bitmapCopy(), before);
+    }
+
+    void randomSchemeSequence()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        RuntimeRandom::instance().setSeed(0); // as at program start
+        const int expected[6][3] = {{0, 0, 3}, {0, 1, 2}, {1, 0, 1}, {1, 0, 1}, {0, 3, 0}, {1, 3, 1}};
+        for (const auto &triple : expected) {
+            QTest::mouseClick(form->Button3, Qt::LeftButton);
+            QCOMPARE(form->SpinEdit2->value(), triple[0]);
+            QCOMPARE(form->SpinEdit3->value(), triple[1]);
+            QCOMPARE(form->SpinEdit4->value(), triple[2]);
+        }
+        QVERIFY(!Rendering);
+    }
+
+    void fieldLimits()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        for (int value : {0, -5, 2000000000}) {
+            form->SpinEdit1->setValue(value);
+            QCOMPARE(form->SpinEdit1->value(), value);
+        }
+        for (SpinEdit *colour : {form->SpinEdit2, form->SpinEdit3, form->SpinEdit4}) {
+            colour->setValue(9);
+            QCOMPARE(colour->value(), 3);
+            colour->setValue(-1);
+            QCOMPARE(colour->value(), 0);
+        }
+    }
+
+    void renderErrors_data()
+    {
+        QTest::addColumn<QStringList>("view");
+        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<QString>("message");
+        const QStringList defaults{"-2", "0,5", "-1,25", "1,25"};
+        QTest::newRow("bad right edge") << QStringList{"-2", "0,5x", "-1,25", "1,25"} << 30
+                                        << "'0,5x' is not a valid floating point value.";
+        QTest::newRow("bad left edge first of the others")
+            << QStringList{"a", "0,5", "b", "c"} << 30 << "'a' is not a valid floating point value.";
+        QTest::newRow("other separator") << QStringList{"-2", "0.5", "-1,25", "1,25"} << 30
+                                         << "'0.5' is not a valid floating point value.";
+        QTest::newRow("limit 0") << defaults << 0 << "Division by zero.";
+        QTest::newRow("limit 510") << defaults << 510 << "Division by zero.";
+        QTest::newRow("width beyond double") << QStringList{"-1E308", "1E308", "-1,25", "1,25"} << 30
+                                             << "Floating point overflow.";
+        QTest::newRow("edge beyond double") << QStringList{"1E400", "1E400", "-1,25", "1,25"} << 30
+                                            << "Floating point overflow.";
+    }
+    void renderErrors()
+    {
+        QFETCH(QStringList, view);
+        QFETCH(int, maxIter);
+        QFETCH(QString, message);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, view[0], view[1], view[2], view[3], maxIter);
+        QString shown;
+        ModalDriver driver([&](QWidget *) { shown = acceptNextErrorMessage(); });
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(driver.fired());
+        QCOMPARE(shown, message);
+        // A failed render leaves the busy flag set until the next draw.
+        QVERIFY(Rendering);
+    }
+
+    void noEscapeMeansNoDivisionByZero()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-0,3", "-0,1", "-0,1", "0,1", 0); // inside the cardioid
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QVERIFY(!Rendering);
+        QCOMPARE(bitmapCopy().pixel(300, 300), qRgb(0, 0, 0));
+    }
+
+    void largestLimitEndsEscapedPixels()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "10", "12", "-1", "1", 2147483647); // every pixel escapes at once
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QVERIFY(!Rendering);
+        QCOMPARE(firstDifference(bitmapCopy(), {10, 12, -1, 1, 2147483647}), QPoint(-1, -1));
+    }
+
+    void drawDuringRenderAbandonsTheOuterRender()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-2", "0,5", "-1,25", "1,25", 200);
+        // Runs in the outer render's first event processing, after column 0.
+        QTimer::singleShot(0, form.get(), [&] {
+            setView(*form, "-1", "0", "-0,5", "0,5", 40);
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        });
+        form->Timer1Timer();
+        QVERIFY(!Rendering);
+        QCOMPARE(firstDifference(bitmapCopy(), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
+    }
+
+    void failingNestedRenderLetsTheOuterFinish()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-2", "0,5", "-1,25", "1,25", 50);
+        QString shown;
+        ModalDriver driver([&](QWidget *) { shown = acceptNextErrorMessage(); });
+        QTimer::singleShot(0, form.get(), [&] {
+            form->Edit1->setText("x");
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        });
+        form->Timer1Timer();
+        QVERIFY(driver.fired());
+        QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
+        QVERIFY(!Rendering);
+        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 50}), QPoint(-1, -1));
+    }
+
+    void defaultsDuringRenderChangeItsLimit()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
+        QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
+        form->Timer1Timer();
+        QVERIFY(!Rendering);
+        const QImage image = bitmapCopy();
+        const ReferenceView before{-2, 0.5L, -1.25L, 1.25L, 300}, after{-2, 0.5L, -1.25L, 1.25L, 30};
+        for (int y = 0; y < 600; ++y) {
+            QCOMPARE(image.pixel(0, y), referencePixel(before, 0, y));
+            QCOMPARE(image.pixel(1, y), referencePixel(after, 1, y));
+            QCOMPARE(image.pixel(599, y), referencePixel(after, 599, y));
+        }
+    }
+
+    void closeDuringRenderWaitsForIt()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-2", "0,5", "-1,25", "1,25", 60);
+        bool visibleAfterClose = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            form->close();
+            visibleAfterClose = form->isVisible();
+        });
+        form->Timer1Timer();
+        QVERIFY(visibleAfterClose);
+        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 60}), QPoint(-1, -1));
+        QTRY_VERIFY(!form->isVisible());
+    }
+
+    void closeAfterFailedRenderIsImmediate()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        form->Edit1->setText("?");
+        ModalDriver driver([](QWidget *) { acceptNextErrorMessage(); });
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(driver.fired());
+        QVERIFY(Rendering);
+        form->close();
+        QVERIFY(!form->isVisible());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
