@@ -45,11 +45,20 @@ public:
     RenderScope &operator=(const RenderScope &) = delete;
 };
 
-std::string textOf(const QLineEdit *edit) { return edit->text().toStdString(); }
+std::string textOf(const QLineEdit *edit)
+{
+    return edit->text().toStdString();
+}
 
-long double valueOf(const QLineEdit *edit) { return NumberText::toExtended(textOf(edit)); }
+long double valueOf(const QLineEdit *edit)
+{
+    return NumberText::toExtended(textOf(edit));
+}
 
-void writeValue(QLineEdit *edit, long double value) { edit->setText(QString::fromStdString(NumberText::toText(value))); }
+void writeValue(QLineEdit *edit, long double value)
+{
+    edit->setText(QString::fromStdString(NumberText::toText(value)));
+}
 
 // 32-bit integer sums wrap around; done in unsigned arithmetic to stay defined.
 std::int32_t add32(std::int32_t a, std::int32_t b)
@@ -57,7 +66,10 @@ std::int32_t add32(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-void processPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void processPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 } // namespace
 
@@ -233,7 +245,10 @@ namespace {
 constexpr std::uint64_t kSliceSteps = 1u << 17;
 constexpr auto kEventInterval = std::chrono::milliseconds(15);
 
-std::uint8_t lowByte(std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
+std::uint8_t lowByte(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
+}
 
 } // namespace
 

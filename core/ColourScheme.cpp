@@ -3,7 +3,10 @@
 #include "Errors.h"
 
 namespace {
-std::uint8_t usableIndex(std::uint8_t index) { return index <= 3 ? index : 0; }
+std::uint8_t usableIndex(std::uint8_t index)
+{
+    return index <= 3 ? index : 0;
+}
 } // namespace
 
 ColourScheme::ColourScheme(std::uint8_t indexR, std::uint8_t indexG, std::uint8_t indexB)

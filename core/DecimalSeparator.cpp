@@ -10,6 +10,12 @@ std::string &storage()
 }
 } // namespace
 
-const std::string &decimalSeparator() { return storage(); }
+const std::string &decimalSeparator()
+{
+    return storage();
+}
 
-void setDecimalSeparator(std::string separator) { storage() = std::move(separator); }
+void setDecimalSeparator(std::string separator)
+{
+    storage() = std::move(separator);
+}

@@ -6,7 +6,8 @@ QRgb Bitmap::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0;
-    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
+    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                    static_cast<std::size_t>(x)];
 }
 
 QRect Bitmap::takeDirtyRect()
@@ -35,7 +36,8 @@ void Bitmap::resize(int width, int height)
     height = std::max(height, 0);
     if (width == m_width && height == m_height)
         return;
-    std::vector<QRgb> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), qRgb(255, 255, 255));
+    std::vector<QRgb> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                             qRgb(255, 255, 255));
     const int keepWidth = std::min(width, m_width);
     const int keepHeight = std::min(height, m_height);
     for (int y = 0; y < keepHeight; ++y)

@@ -26,8 +26,8 @@ public:
     {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height)
             return;
-        m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)] =
-            colour;
+        m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                 static_cast<std::size_t>(x)] = colour;
         m_dirtyLeft = std::min(m_dirtyLeft, x);
         m_dirtyRight = std::max(m_dirtyRight, x);
         m_dirtyTop = std::min(m_dirtyTop, y);

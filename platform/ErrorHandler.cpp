@@ -17,7 +17,10 @@ QString titleFor(const QString &executablePath)
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString applicationTitle() { return titleFor(QCoreApplication::applicationFilePath()); }
+QString applicationTitle()
+{
+    return titleFor(QCoreApplication::applicationFilePath());
+}
 
 QString withFullStop(const QString &message)
 {
@@ -34,6 +37,9 @@ void showMessage(const QString &message)
     box.exec();
 }
 
-void showException(const std::exception &error) { showMessage(QString::fromUtf8(error.what())); }
+void showException(const std::exception &error)
+{
+    showMessage(QString::fromUtf8(error.what()));
+}
 
 } // namespace ErrorHandler

@@ -43,6 +43,7 @@ template <class Sender, class Signal, class Receiver, class... Args>
 QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Receiver *receiver,
                                        void (Receiver::*handler)(Args...))
 {
-    return QObject::connect(sender, signal, receiver,
-                            [receiver, handler](Args... args) { guarded([&] { (receiver->*handler)(args...); }); });
+    return QObject::connect(sender, signal, receiver, [receiver, handler](Args... args) {
+        guarded([&] { (receiver->*handler)(args...); });
+    });
 }

@@ -50,7 +50,8 @@ private slots:
         setDecimalSeparator(separator.toStdString());
         auto form = startMainWindow();
         QVERIFY(form);
-        const QStringList shown{form->Edit1->text(), form->Edit2->text(), form->Edit3->text(), form->Edit4->text()};
+        const QStringList shown{form->Edit1->text(), form->Edit2->text(), form->Edit3->text(),
+                                form->Edit4->text()};
         QCOMPARE(shown, texts);
         QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
 
@@ -138,10 +139,10 @@ private slots:
                                          << "'0.5' is not a valid floating point value.";
         QTest::newRow("limit 0") << defaults << 0 << "Division by zero.";
         QTest::newRow("limit 510") << defaults << 510 << "Division by zero.";
-        QTest::newRow("width beyond double") << QStringList{"-1E308", "1E308", "-1,25", "1,25"} << 30
-                                             << "Floating point overflow.";
-        QTest::newRow("edge beyond double") << QStringList{"1E400", "1E400", "-1,25", "1,25"} << 30
-                                            << "Floating point overflow.";
+        QTest::newRow("width beyond double")
+            << QStringList{"-1E308", "1E308", "-1,25", "1,25"} << 30 << "Floating point overflow.";
+        QTest::newRow("edge beyond double")
+            << QStringList{"1E400", "1E400", "-1,25", "1,25"} << 30 << "Floating point overflow.";
     }
     void renderErrors()
     {

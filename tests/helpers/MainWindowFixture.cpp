@@ -22,10 +22,13 @@ bool waitUntilIdle(TForm1 &form, int timeoutMs)
     return QTest::qWaitFor([&] { return !form.Timer1->isActive() && !Rendering; }, timeoutMs);
 }
 
-QImage bitmapCopy() { return FractalBitmap->image().copy(); }
+QImage bitmapCopy()
+{
+    return FractalBitmap->image().copy();
+}
 
-void setView(TForm1 &form, const QString &left, const QString &right, const QString &top, const QString &bottom,
-             int maxIter)
+void setView(TForm1 &form, const QString &left, const QString &right, const QString &top,
+             const QString &bottom, int maxIter)
 {
     form.Edit1->setText(left);
     form.Edit2->setText(right);

@@ -17,5 +17,5 @@ bool waitUntilIdle(TForm1 &form, int timeoutMs = 60000);
 QImage bitmapCopy();
 
 // Sets the four coordinate texts and the limit.
-void setView(TForm1 &form, const QString &left, const QString &right, const QString &top, const QString &bottom,
-             int maxIter);
+void setView(TForm1 &form, const QString &left, const QString &right, const QString &top,
+             const QString &bottom, int maxIter);

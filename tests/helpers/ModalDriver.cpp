@@ -1,8 +1,8 @@
 #include "ModalDriver.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -28,7 +28,10 @@ ModalDriver::ModalDriver(Action action, int timeoutMs) : m_poller(new Poller)
     m_poller->timer.start();
 }
 
-ModalDriver::~ModalDriver() { delete m_poller; }
+ModalDriver::~ModalDriver()
+{
+    delete m_poller;
+}
 
 QString acceptNextErrorMessage(int timeoutMs)
 {

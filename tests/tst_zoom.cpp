@@ -1,0 +1,188 @@
+// The selection square that follows the pointer and the zoom by click.
+#include "Bitmap.h"
+#include "DecimalSeparator.h"
+#include "MainWindowFixture.h"
+#include "ModalDriver.h"
+#include "NumberText.h"
+#include "ReferenceRender.h"
+
+#include <QExposeEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+long double valueOf(const QLineEdit *edit)
+{
+    return NumberText::parse(edit->text().toStdString(), decimalSeparator()).value();
+}
+
+ReferenceView viewOf(const TForm1 &form)
+{
+    return {valueOf(form.Edit1), valueOf(form.Edit2), valueOf(form.Edit3), valueOf(form.Edit4),
+            form.SpinEdit1->value()};
+}
+
+QStringList textsOf(const TForm1 &form)
+{
+    return {form.Edit1->text(), form.Edit2->text(), form.Edit3->text(), form.Edit4->text()};
+}
+
+void movePointer(TForm1 &form, int x, int y)
+{
+    QTest::mouseMove(form.PaintBox1, QPoint(x, y));
+}
+
+void clickAt(TForm1 &form, int x, int y)
+{
+    movePointer(form, x, y);
+    QTest::mouseClick(form.PaintBox1, Qt::LeftButton, {}, QPoint(x, y));
+}
+
+QRgb canvasPixel(const TForm1 &form, int x, int y)
+{
+    return form.DXPaintBox1->canvas().pixel(x, y);
+}
+
+} // namespace
+
+class ZoomTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator(","); }
+
+    void clickZoomsIntoTheSquare_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("centre") << QPoint(300, 300)
+                                << QStringList{"-0,954166666666667", "-0,545833333333333",
+                                               "-0,204166666666667", "0,204166666666667"};
+        QTest::newRow("left edge") << QPoint(0, 300)
+                                   << QStringList{"-2,20416666666667", "-1,79583333333333",
+                                                  "-0,204166666666667", "0,204166666666667"};
+    }
+    void clickZoomsIntoTheSquare()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(QStringList, texts);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        clickAt(*form, pointer.x(), pointer.y());
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(textsOf(*form), texts);
+        QCOMPARE(form->SpinEdit1->value(), 40);
+        QCOMPARE(MaxIter, 40);
+        QCOMPARE(firstDifference(bitmapCopy(), viewOf(*form)), QPoint(-1, -1));
+    }
+
+    void squareFollowsThePointerOnTheDisplayOnly()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QImage image = bitmapCopy();
+        movePointer(*form, 100, 120);
+        QCOMPARE(MouseX, 100);
+        QCOMPARE(MouseY, 120);
+        const QRgb white = qRgb(255, 255, 255);
+        // Outline columns cx-49 and cx+48, rows cy-49 and cy+48.
+        for (const QPoint &p :
+             {QPoint(51, 71), QPoint(148, 71), QPoint(51, 168), QPoint(148, 168), QPoint(100, 71)})
+            QCOMPARE(canvasPixel(*form, p.x(), p.y()), white);
+        for (const QPoint &p :
+             {QPoint(50, 100), QPoint(149, 100), QPoint(100, 70), QPoint(100, 169), QPoint(100, 120)})
+            QCOMPARE(canvasPixel(*form, p.x(), p.y()), image.pixel(p));
+        QCOMPARE(bitmapCopy(), image);
+
+        // The next move erases the old square; one at the corner is clipped.
+        movePointer(*form, 5, 590);
+        QCOMPARE(canvasPixel(*form, 51, 71), image.pixel(51, 71));
+        QCOMPARE(canvasPixel(*form, 53, 590), white);
+        QCOMPARE(canvasPixel(*form, 20, 541), white);
+        QCOMPARE(bitmapCopy(), image);
+    }
+
+    void duringARenderOnlyThePositionIsRecorded()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QImage canvasBefore, canvasAfter;
+        QStringList textsAfterClick;
+        QTimer::singleShot(0, form.get(), [&] {
+            canvasBefore = form->DXPaintBox1->canvas().copy();
+            movePointer(*form, 400, 400);
+            QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(400, 400));
+            canvasAfter = form->DXPaintBox1->canvas().copy();
+            textsAfterClick = textsOf(*form);
+        });
+        form->Timer1Timer();
+        QCOMPARE(MouseX, 400);
+        QCOMPARE(MouseY, 400);
+        QCOMPARE(canvasAfter, canvasBefore);
+        QCOMPARE(textsAfterClick, (QStringList{"-2", "0,5", "-1,25", "1,25"}));
+        QCOMPARE(form->SpinEdit1->value(), 30);
+    }
+
+    void exposeRepaintsImageAndSquare()
+    {
+        auto form = startMainWindow(false);
+        QVERIFY(form);
+        // Move during the first render: recorded, not drawn.
+        QTimer::singleShot(0, form.get(), [&] { movePointer(*form, 300, 200); });
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(canvasPixel(*form, 251, 151), bitmapCopy().pixel(251, 151));
+
+        QExposeEvent expose(QRegion(0, 0, 805, 602));
+        QCoreApplication::sendEvent(form->windowHandle(), &expose);
+        QCOMPARE(canvasPixel(*form, 251, 151), qRgb(255, 255, 255));
+        QCOMPARE(canvasPixel(*form, 348, 248), qRgb(255, 255, 255));
+    }
+
+    void badTextChangesNothing()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        form->Edit3->setText("-1,25.");
+        const QImage image = bitmapCopy();
+        const QStringList texts = textsOf(*form);
+        QString shown;
+        ModalDriver driver([&](QWidget *) { shown = acceptNextErrorMessage(); });
+        clickAt(*form, 300, 300);
+        QTRY_VERIFY(driver.fired());
+        QCOMPARE(shown, QStringLiteral("'-1,25.' is not a valid floating point value."));
+        QCOMPARE(textsOf(*form), texts);
+        QCOMPARE(form->SpinEdit1->value(), 30);
+        QCOMPARE(MaxIter, 30);
+        QCOMPARE(bitmapCopy(), image);
+        QVERIFY(!Rendering);
+    }
+
+    void deepZoomKeepsValidTexts()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        bool errorShown = false;
+        // A point on the boundary near the seahorse valley keeps detail in view.
+        const QPoint pointer(340, 310);
+        for (int click = 1; click <= 15; ++click) {
+            ModalDriver driver([&](QWidget *) { errorShown = !acceptNextErrorMessage().isEmpty(); });
+            clickAt(*form, pointer.x(), pointer.y());
+            QVERIFY(waitUntilIdle(*form));
+            QVERIFY2(!errorShown, qPrintable(QString("click %1").arg(click)));
+            QCOMPARE(MaxIter, 30 + 10 * click);
+            for (const QString &text : textsOf(*form)) {
+                const auto value = NumberText::parse(text.toStdString(), ",");
+                QVERIFY2(value, qPrintable(text));
+                QCOMPARE(QString::fromStdString(NumberText::format(*value, ",")), text);
+            }
+            const ReferenceView view = viewOf(*form);
+            QVERIFY(view.right > view.left && view.bottom > view.top);
+        }
+        QCOMPARE(firstDifference(bitmapCopy(), viewOf(*form)), QPoint(-1, -1));
+    }
+};
+
+QTEST_MAIN(ZoomTest)
+#include "tst_zoom.moc"
