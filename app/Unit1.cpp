@@ -1,11 +1,16 @@
 #include "Unit1.h"
 
+#include "Unit2.h"
+
 #include "Bitmap.h"
+#include "BmpWriter.h"
 #include "ColourScheme.h"
 #include "DecimalSeparator.h"
 #include "ErrorHandler.h"
 #include "EscapeKernel.h"
 #include "Extended.h"
+#include "IniFile.h"
+#include "IntegerText.h"
 #include "NumberText.h"
 #include "RuntimeRandom.h"
 
@@ -97,7 +102,6 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/quelvora.png")));
     setFixedSize(805, 602);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -113,6 +117,15 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
+
+    SavePictureDialog1.setFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+    SavePictureDialog1.setDefaultExt(QStringLiteral("bmp"));
+    SavePictureDialog1.setPicturePreview(true);
+    for (FileDialog *dialog : {&SaveDialog1, &OpenDialog1}) {
+        dialog->setFilter(QStringLiteral("Pozice výřezu|*.pos"));
+        dialog->setDefaultExt(QStringLiteral("pos"));
+    }
+    OpenDialog1.setFileMustExist(true);
 
     connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connectGuarded(BitBtn1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -230,13 +243,63 @@ void TForm1::PaintBox1Click()
     DrawFractal();
 }
 
-void TForm1::BitBtn2Click() {}
+void TForm1::BitBtn2Click()
+{
+    if (!SavePictureDialog1.execute(this))
+        return;
+    BmpWriter::save(FractalBitmap->image(), SavePictureDialog1.fileName());
+}
 
-void TForm1::BitBtn3Click() {}
+void TForm1::BitBtn3Click()
+{
+    if (AboutBox)
+        AboutBox->exec();
+}
 
-void TForm1::BitBtn4Click() {}
+namespace {
 
-void TForm1::BitBtn5Click() {}
+const QString kSection = QStringLiteral("window");
+
+// Position file keys in the order they are written; they follow the
+// captions of the fields, not their roles.
+const char *const kCoordinateKeys[] = {"topleft.rel", "topleft.img", "bottomright.rel", "bottomright.img"};
+const char *const kIntegerKeys[] = {"iter", "r", "g", "b"};
+
+} // namespace
+
+void TForm1::BitBtn4Click()
+{
+    if (!SaveDialog1.execute(this))
+        return;
+    IniFile file(SaveDialog1.fileName());
+    const QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
+    for (int i = 0; i < 4; ++i)
+        file.writeString(kSection, QLatin1String(kCoordinateKeys[i]), edits[i]->text());
+    const SpinEdit *spins[] = {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4};
+    for (int i = 0; i < 4; ++i)
+        file.writeString(kSection, QLatin1String(kIntegerKeys[i]), QString::number(spins[i]->value()));
+    file.updateFile();
+}
+
+void TForm1::BitBtn5Click()
+{
+    if (!OpenDialog1.execute(this))
+        return;
+    {
+        const IniFile file(OpenDialog1.fileName());
+        QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
+        for (int i = 0; i < 4; ++i)
+            edits[i]->setText(file.readString(kSection, QLatin1String(kCoordinateKeys[i]), edits[i]->text()));
+        // An integer that is missing or not readable leaves its field as it is.
+        SpinEdit *spins[] = {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4};
+        for (int i = 0; i < 4; ++i) {
+            const QString text = file.readString(kSection, QLatin1String(kIntegerKeys[i]), QString());
+            if (const auto value = IntegerText::parse(text.toStdString()))
+                spins[i]->setValue(*value);
+        }
+    }
+    DrawFractal();
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDialog.h"
 #include "ui_Unit1.h"
 
 #include <QTimer>
@@ -19,6 +20,9 @@ public:
     ~TForm1() override;
 
     QTimer *Timer1;
+    FileDialog SavePictureDialog1{FileDialog::Mode::Save};
+    FileDialog SaveDialog1{FileDialog::Mode::Save};
+    FileDialog OpenDialog1{FileDialog::Mode::Open};
 
     void FormCreate();
     void Timer1Timer();

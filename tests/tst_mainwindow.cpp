@@ -153,7 +153,7 @@ private slots:
         QVERIFY(form);
         setView(*form, view[0], view[1], view[2], view[3], maxIter);
         QString shown;
-        ModalDriver driver([&](QWidget *) { shown = acceptNextErrorMessage(); });
+        ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, message);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 50);
         QString shown;
-        ModalDriver driver([&](QWidget *) { shown = acceptNextErrorMessage(); });
+        ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         QTimer::singleShot(0, form.get(), [&] {
             form->Edit1->setText("x");
             QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
@@ -252,7 +252,7 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         form->Edit1->setText("?");
-        ModalDriver driver([](QWidget *) { acceptNextErrorMessage(); });
+        ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
         QVERIFY(Rendering);

@@ -148,7 +148,7 @@ private slots:
         const QImage image = bitmapCopy();
         const QStringList texts = textsOf(*form);
         QString shown;
-        ModalDriver driver([&](QWidget *) { shown = acceptNextErrorMessage(); });
+        ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         clickAt(*form, 300, 300);
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'-1,25.' is not a valid floating point value."));
@@ -167,7 +167,7 @@ private slots:
         // A point on the boundary near the seahorse valley keeps detail in view.
         const QPoint pointer(340, 310);
         for (int click = 1; click <= 15; ++click) {
-            ModalDriver driver([&](QWidget *) { errorShown = !acceptNextErrorMessage().isEmpty(); });
+            ModalDriver driver([&](QWidget *box) { errorShown = !acceptErrorBox(box).isEmpty(); });
             clickAt(*form, pointer.x(), pointer.y());
             QVERIFY(waitUntilIdle(*form));
             QVERIFY2(!errorShown, qPrintable(QString("click %1").arg(click)));

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "Bitmap.h"
+#include "Unit2.h"
 
 #include <QTest>
 
@@ -9,6 +10,9 @@ std::unique_ptr<TForm1> startMainWindow(bool waitForFirstRender)
     Q_INIT_RESOURCE(quelvora);
     Rendering = false;
     auto form = std::make_unique<TForm1>();
+    // The About box is created hidden right after the main window, and lives on.
+    static TAboutBox *aboutBox = new TAboutBox;
+    Q_UNUSED(aboutBox);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;

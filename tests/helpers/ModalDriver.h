@@ -3,27 +3,32 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
-// Acts on a modal dialog that a handler is about to show with exec(): the
-// test arms the driver, triggers the handler, and the action runs as soon
-// as the dialog is the active modal widget.
+// Acts on the modal dialogs that handlers show with exec(): the test arms
+// the driver with one action per dialog, in the order they will appear,
+// then triggers the handler. Each action runs once its dialog is up.
 class ModalDriver {
 public:
     using Action = std::function<void(QWidget *dialog)>;
 
-    // Polls every 10 ms until a modal widget appears, then runs action on it
-    // once. Returns at once; check fired() afterwards.
     explicit ModalDriver(Action action, int timeoutMs = 10000);
+    explicit ModalDriver(std::vector<Action> actions, int timeoutMs = 10000);
     ~ModalDriver();
+    ModalDriver(const ModalDriver &) = delete;
+    ModalDriver &operator=(const ModalDriver &) = delete;
 
-    bool fired() const { return m_fired; }
+    // Whether every action has run.
+    bool fired() const;
 
 private:
     struct Poller;
     Poller *m_poller;
-    bool m_fired = false;
 };
 
-// The text of the error message box currently shown, after closing it with
-// OK; empty if none appeared within the timeout.
-QString acceptNextErrorMessage(int timeoutMs = 10000);
+// Closes the error message box with OK and returns its text.
+QString acceptErrorBox(QWidget *dialog);
+
+// Chooses fileName in the file dialog and accepts it, as a user typing the
+// name and pressing Enter would.
+void chooseFile(QWidget *dialog, const QString &fileName);

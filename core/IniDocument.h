@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The bytes of an initialisation file ("[section]" headers, "key=value"
+// lines), read and edited the way the Windows profile-string functions do,
+// so that editing a key leaves every other byte of the file as it was.
+//
+// Reading: lines end at CR, LF or CRLF; a leading UTF-8 byte-order mark is
+// skipped; blanks (space, tab) around names and values are ignored; names
+// match regardless of ASCII case; only the first matching section is looked
+// at, and in it the first matching key wins; a line starting with ';' is a
+// comment and a line without '=' holds no key; a value in a matching pair of
+// quotes loses them and is cut to ValueLimit bytes.
+class IniDocument {
+public:
+    // The profile functions read into a buffer of 2048 bytes with the
+    // terminating zero.
+    static constexpr std::size_t ValueLimit = 2047;
+
+    IniDocument() = default;
+    static IniDocument fromBytes(std::string bytes);
+
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+
+    // Replaces the value of an existing key in place, or adds "key=value"
+    // after the last key line of the section, or adds the section with the
+    // key at the end of the document. Added lines use the document's own line
+    // ends (LF in a document that has none).
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+
+    const std::string &bytes() const { return m_bytes; }
+
+private:
+    struct Location;
+    Location locate(std::string_view section, std::string_view key) const;
+    std::string_view lineEnd() const;
+
+    std::string m_bytes;
+};

@@ -1,0 +1,98 @@
+#include "BmpWriter.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+constexpr int kFileHeaderSize = 14;
+constexpr int kInfoHeaderSize = 40;
+
+void putLittleEndian(char *&out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        *out++ = static_cast<char>(value & 0xFFu);
+        value >>= 8;
+    }
+}
+
+[[noreturn]] void throwCannotCreate(const QString &fileName, const QString &reason)
+{
+    throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), reason)
+                              .toStdString());
+}
+} // namespace
+
+QByteArray BmpWriter::encode(const QImage &source, BitsPerPixel depth)
+{
+    const QImage image =
+        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const std::uint64_t width = static_cast<std::uint64_t>(image.width());
+    const std::uint64_t height = static_cast<std::uint64_t>(image.height());
+    const std::uint64_t bytesPerPixel = depth == BitsPerPixel::Bits32 ? 4 : 3;
+    const std::uint64_t rowBytes = (width * bytesPerPixel + 3) / 4 * 4;
+    const std::uint64_t pixelBytes = rowBytes * height;
+    const std::uint64_t fileBytes = kFileHeaderSize + kInfoHeaderSize + pixelBytes;
+    if (fileBytes > std::numeric_limits<std::uint32_t>::max())
+        throw Error("Picture too large for a bitmap file");
+
+    QByteArray bytes(static_cast<qsizetype>(fileBytes), '\0');
+    char *out = bytes.data();
+    // BITMAPFILEHEADER
+    *out++ = 'B';
+    *out++ = 'M';
+    putLittleEndian(out, static_cast<std::uint32_t>(fileBytes), 4);
+    putLittleEndian(out, 0, 4); // reserved
+    putLittleEndian(out, kFileHeaderSize + kInfoHeaderSize, 4);
+    // BITMAPINFOHEADER; a positive height means the rows are stored bottom-up.
+    putLittleEndian(out, kInfoHeaderSize, 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(width), 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(height), 4);
+    putLittleEndian(out, 1, 2); // planes
+    putLittleEndian(out, static_cast<std::uint32_t>(depth), 2);
+    putLittleEndian(out, 0, 4); // BI_RGB
+    putLittleEndian(out, static_cast<std::uint32_t>(pixelBytes), 4);
+    putLittleEndian(out, 0, 4); // horizontal resolution: unspecified
+    putLittleEndian(out, 0, 4); // vertical resolution: unspecified
+    putLittleEndian(out, 0, 4); // colours used
+    putLittleEndian(out, 0, 4); // important colours
+
+    for (std::uint64_t row = 0; row < height; ++row) {
+        const int y = static_cast<int>(height - 1 - row);
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        char *pixel = bytes.data() + kFileHeaderSize + kInfoHeaderSize + row * rowBytes;
+        for (std::uint64_t x = 0; x < width; ++x) {
+            const QRgb colour = line[x];
+            *pixel++ = static_cast<char>(qBlue(colour));
+            *pixel++ = static_cast<char>(qGreen(colour));
+            *pixel++ = static_cast<char>(qRed(colour));
+            if (bytesPerPixel == 4)
+                *pixel++ = 0;
+        }
+    }
+    return bytes;
+}
+
+void BmpWriter::save(const QImage &image, const QString &fileName, BitsPerPixel depth)
+{
+    const QByteArray bytes = encode(image, depth);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throwCannotCreate(fileName, file.errorString());
+    // A short write carries no reason; writing the rest again yields it.
+    // An uncommitted QSaveFile removes its temporary file when destroyed.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            throwCannotCreate(fileName, file.errorString());
+        done += written;
+    }
+    if (!file.commit())
+        throwCannotCreate(fileName, file.errorString());
+}

@@ -1,0 +1,107 @@
+#include "FileDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QSplitter>
+
+namespace {
+// Qt shows the patterns after the description in parentheses; a
+// description that already ends with them is kept as it is.
+QString nameFilter(const QString &description, const QString &patterns)
+{
+    const QString spaced = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    const QString trimmed = description.trimmed();
+    const qsizetype open = trimmed.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && trimmed.endsWith(QLatin1Char(')'))) {
+        const QString shown = trimmed.mid(open + 1, trimmed.size() - open - 2).trimmed();
+        if (shown == patterns || shown == spaced)
+            return trimmed.left(open) + QLatin1Char('(') + spaced + QLatin1Char(')');
+    }
+    return trimmed + QStringLiteral(" (") + spaced + QLatin1Char(')');
+}
+
+void showPreview(QLabel *preview, const QString &path)
+{
+    preview->clear();
+    preview->setToolTip(QString());
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!reader.canRead() || size.isEmpty())
+        return;
+    const QSize box = preview->contentsRect().size();
+    if (size.width() > box.width() || size.height() > box.height())
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return;
+    preview->setPixmap(QPixmap::fromImage(picture));
+    preview->setToolTip(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+}
+
+void addPreviewPane(QFileDialog &dialog)
+{
+    // The widget dialog's list and sidebar sit in a splitter; the pane
+    // becomes its last part.
+    auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (!splitter)
+        return;
+    auto *preview = new QLabel;
+    preview->setObjectName(QStringLiteral("picturePreview"));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    preview->setFrameShadow(QFrame::Sunken);
+    preview->setMinimumSize(160, 160);
+    splitter->addWidget(preview);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString &path) { showPreview(preview, path); });
+}
+} // namespace
+
+QStringList FileDialog::nameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(nameFilter(parts[i], parts[i + 1]));
+    return filters;
+}
+
+QString FileDialog::withDefaultExt(const QString &name, const QString &extension)
+{
+    if (extension.isEmpty() || QFileInfo(name).fileName().contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + extension;
+}
+
+bool FileDialog::execute(QWidget *parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(m_mode == Mode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(m_mode == Mode::Open && m_fileMustExist ? QFileDialog::ExistingFile
+                                                               : QFileDialog::AnyFile);
+    const QStringList filters = nameFilters(m_filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(m_defaultExt);
+    if (!m_fileName.isEmpty()) {
+        const QFileInfo last(m_fileName);
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
+    } else if (!m_initialDir.isEmpty()) {
+        dialog.setDirectory(m_initialDir);
+    }
+    if (m_picturePreview)
+        addPreviewPane(dialog);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return false;
+    m_fileName = withDefaultExt(chosen.first(), m_defaultExt);
+    return true;
+}

@@ -1,0 +1,339 @@
+#include "LinkLabel.h"
+#include "ModalDriver.h"
+#include "Unit2.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// Stands in for the desktop's handler of web addresses.
+class AddressCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void openUrl(const QUrl &url) { opened.append(url); }
+};
+
+class TestAboutBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void createdHiddenAsLaidOut();
+    void controlsAsLaidOut_data();
+    void controlsAsLaidOut();
+    void linkCaptions_data();
+    void linkCaptions();
+    void linkColoursFollowPointer_data();
+    void linkColoursFollowPointer();
+    void linkClickOpensItsAddress_data();
+    void linkClickOpensItsAddress();
+    void keysCloseOnlyThroughFocusedButton_data();
+    void keysCloseOnlyThroughFocusedButton();
+    void blocksOtherWindowsWhileShown();
+    void reopensSameBoxWithLinkColours();
+
+private:
+    // Shows the box with exec(), runs action on it once it is up, then
+    // closes it (unless the action did) and returns whether the action
+    // left it open.
+    bool runShown(const std::function<void()> &action);
+    LinkLabel *link(const QString &name) const { return m_box->findChild<LinkLabel *>(name); }
+
+    std::unique_ptr<TAboutBox> m_box;
+    AddressCatcher m_catcher;
+};
+
+void TestAboutBox::initTestCase()
+{
+    Q_INIT_RESOURCE(quelvora);
+    m_box = std::make_unique<TAboutBox>();
+    for (const char *scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_catcher, "openUrl");
+}
+
+void TestAboutBox::cleanupTestCase()
+{
+    for (const char *scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void TestAboutBox::cleanup()
+{
+    m_box->hide();
+    for (LinkLabel *label : m_box->findChildren<LinkLabel *>()) {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(label, &leave);
+    }
+    m_catcher.opened.clear();
+}
+
+bool TestAboutBox::runShown(const std::function<void()> &action)
+{
+    bool leftOpen = false;
+    const ModalDriver driver([&](QWidget *shown) {
+        if (shown == m_box.get()) {
+            action();
+            leftOpen = m_box->isVisible();
+        }
+        shown->close();
+    });
+    m_box->exec();
+    return driver.fired() && leftOpen;
+}
+
+void TestAboutBox::createdHiddenAsLaidOut()
+{
+    QVERIFY(!m_box->isVisible());
+    QCOMPARE(AboutBox, m_box.get());
+    QCOMPARE(m_box->objectName(), QStringLiteral("AboutBox"));
+    QCOMPARE(m_box->windowTitle(), QStringLiteral("O programu..."));
+    QCOMPARE(m_box->minimumSize(), QSize(392, 194));
+    QCOMPARE(m_box->maximumSize(), QSize(392, 194));
+    QVERIFY(!(m_box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(m_box->font().pixelSize(), 11);
+    QCOMPARE(m_box->ProgramIcon->pixmap().size(), QSize(57, 49));
+    QVERIFY(!m_box->BitBtn1->isDefault());
+    QVERIFY(!m_box->BitBtn1->autoDefault());
+    QVERIFY(!m_box->BitBtn1->icon().isNull());
+}
+
+void TestAboutBox::controlsAsLaidOut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text"); // null: not a caption of its own size
+
+    QTest::newRow("Panel1") << "Panel1" << QRect(8, 8, 377, 145) << QString();
+    QTest::newRow("ProgramIcon") << "ProgramIcon" << QRect(8, 8, 57, 49) << QString();
+    QTest::newRow("ProductName") << "ProductName" << QRect(120, 16, 77, 13) << "Quelvora 1.2";
+    QTest::newRow("Version") << "Version" << QRect(120, 40, 222, 13)
+                             << "Prozkoumejte nekonečně členitý fraktální útvar";
+    QTest::newRow("Label1") << "Label1" << QRect(8, 72, 88, 13) << "";
+    QTest::newRow("Label4") << "Label4" << QRect(112, 72, 252, 13)
+                            << " - Informace, novější verze, ostatní mé hry a programy";
+    QTest::newRow("Label3") << "Label3" << QRect(8, 104, 100, 13) << "";
+    QTest::newRow("Label2") << "Label2" << QRect(112, 104, 243, 13)
+                            << " - Programování na zakázku, tvorba WWW stránek";
+    QTest::newRow("BitBtn1") << "BitBtn1" << QRect(160, 163, 81, 25) << QString();
+}
+
+void TestAboutBox::controlsAsLaidOut()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    auto *control = m_box->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->pos(), geometry.topLeft());
+    if (text.isNull()) {
+        QCOMPARE(control->size(), geometry.size());
+        return;
+    }
+    // Captions size themselves to their text in the box's font.
+    auto *label = qobject_cast<QLabel *>(control);
+    QVERIFY(label);
+    if (auto *linkLabel = qobject_cast<LinkLabel *>(label)) {
+        QVERIFY(linkLabel->address().isValid());
+        QVERIFY(linkLabel->address().scheme().startsWith(QLatin1String("http")));
+        text = LinkLabel::captionFor(linkLabel->address());
+        QVERIFY(!text.isEmpty());
+    }
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->size(), label->sizeHint());
+    QVERIFY(label->parentWidget()->contentsRect().contains(label->geometry()));
+}
+
+void TestAboutBox::linkCaptions_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("site") << "https://www.example.com/"
+                          << "www.example.com";
+    QTest::newRow("without slash") << "http://example.org"
+                                   << "example.org";
+    QTest::newRow("page") << "https://example.org/hry/"
+                          << "example.org/hry";
+}
+
+void TestAboutBox::linkCaptions()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, caption);
+    QCOMPARE(LinkLabel::captionFor(QUrl(address)), caption);
+}
+
+void TestAboutBox::linkColoursFollowPointer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Label1") << "Label1";
+    QTest::newRow("Label3") << "Label3";
+}
+
+void TestAboutBox::linkColoursFollowPointer()
+{
+    QFETCH(QString, name);
+    LinkLabel *label = link(name);
+    QVERIFY(label);
+    QVERIFY(label->font().underline());
+    QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(label->fontColour(), QColor(0, 0, 255));
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(label, &enter);
+    QCOMPARE(label->fontColour(), QColor(0, 255, 255));
+    for (LinkLabel *other : m_box->findChildren<LinkLabel *>())
+        if (other != label)
+            QCOMPARE(other->fontColour(), QColor(0, 0, 255));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(label, &leave);
+    QCOMPARE(label->fontColour(), QColor(0, 0, 255));
+}
+
+void TestAboutBox::linkClickOpensItsAddress_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("releasedInside");
+    QTest::addColumn<bool>("opens");
+
+    for (const char *name : {"Label1", "Label3"}) {
+        QTest::addRow("%s clicked", name) << name << Qt::LeftButton << true << true;
+        QTest::addRow("%s released elsewhere", name) << name << Qt::LeftButton << false << false;
+        QTest::addRow("%s right button", name) << name << Qt::RightButton << true << false;
+    }
+}
+
+void TestAboutBox::linkClickOpensItsAddress()
+{
+    QFETCH(QString, name);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, releasedInside);
+    QFETCH(bool, opens);
+
+    LinkLabel *label = link(name);
+    QVERIFY(label);
+    const bool stayedOpen = runShown([&] {
+        const QPoint inside = label->rect().center();
+        QTest::mousePress(label, button, {}, inside);
+        QTest::mouseRelease(label, button, {}, releasedInside ? inside : QPoint(-20, inside.y()));
+    });
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_catcher.opened, opens ? QList<QUrl>{label->address()} : QList<QUrl>());
+}
+
+void TestAboutBox::keysCloseOnlyThroughFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("buttonFocused");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Enter on OK") << int(Qt::Key_Return) << true << true;
+    QTest::newRow("keypad Enter on OK") << int(Qt::Key_Enter) << true << true;
+    QTest::newRow("Enter without focus") << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << true << false;
+    QTest::newRow("Esc without focus") << int(Qt::Key_Escape) << false << false;
+}
+
+void TestAboutBox::keysCloseOnlyThroughFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(bool, buttonFocused);
+    QFETCH(bool, closes);
+
+    bool focusAsWanted = false;
+    const bool stayedOpen = runShown([&] {
+        QWindow *window = m_box->windowHandle();
+        if (!QTest::qWaitForWindowActive(window))
+            return;
+        if (buttonFocused)
+            m_box->BitBtn1->setFocus();
+        else
+            m_box->BitBtn1->clearFocus();
+        focusAsWanted = m_box->BitBtn1->hasFocus() == buttonFocused;
+        // Through the window, so the key goes wherever the focus is.
+        QTest::keyClick(window, static_cast<Qt::Key>(key));
+        QCoreApplication::processEvents();
+    });
+
+    QVERIFY(focusAsWanted);
+    QCOMPARE(stayedOpen, !closes);
+}
+
+void TestAboutBox::blocksOtherWindowsWhileShown()
+{
+    QWidget mainWindow;
+    auto *button = new QPushButton(QStringLiteral("Other"), &mainWindow);
+    button->setGeometry(10, 10, 80, 25);
+    mainWindow.resize(200, 100);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    const QPoint onButton = button->geometry().center();
+
+    QWidget *modal = nullptr;
+    QWindow *modalWindow = nullptr;
+    int clicksWhileShown = -1;
+    QPoint offCentre(-1000, -1000);
+    runShown([&] {
+        modal = QApplication::activeModalWidget();
+        modalWindow = QGuiApplication::modalWindow();
+        QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, onButton);
+        clicksWhileShown = clicks;
+        const QRect screen = m_box->screen()->availableGeometry();
+        offCentre = m_box->frameGeometry().center() - screen.center();
+    });
+
+    QCOMPARE(modal, m_box.get());
+    QCOMPARE(modalWindow, m_box->windowHandle());
+    QCOMPARE(clicksWhileShown, 0);
+    QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1, "not centred on the screen");
+
+    QVERIFY(!m_box->isVisible());
+    QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, onButton);
+    QCOMPARE(clicks, 1);
+}
+
+void TestAboutBox::reopensSameBoxWithLinkColours()
+{
+    const QPointer<TAboutBox> box = m_box.get();
+    runShown([&] {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), m_box->Label1->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(m_box->Label1, &enter);
+        m_box->BitBtn1->click();
+    });
+    QVERIFY(box);
+    QVERIFY(!box->isVisible());
+
+    QColor colourWhenReopened, colourAfterLeave;
+    QWidget *reopened = nullptr;
+    const bool stayedOpen = runShown([&] {
+        reopened = QApplication::activeModalWidget();
+        colourWhenReopened = m_box->Label1->fontColour();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(m_box->Label1, &leave);
+        colourAfterLeave = m_box->Label1->fontColour();
+    });
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(reopened, box.data());
+    QCOMPARE(colourWhenReopened, QColor(0, 255, 255));
+    QCOMPARE(colourAfterLeave, QColor(0, 0, 255));
+}
+
+QTEST_MAIN(TestAboutBox)
+#include "tst_aboutbox.moc"

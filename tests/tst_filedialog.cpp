@@ -1,0 +1,283 @@
+#include "FileDialog.h"
+#include "ModalDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QLineEdit *nameEdit(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+// The shown dialog as a file dialog; anything else is closed, so that a
+// failing test ends instead of waiting for it.
+QFileDialog *asFileDialog(QWidget *shown)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(shown);
+    if (!dialog || !nameEdit(dialog)) {
+        shown->close();
+        return nullptr;
+    }
+    return dialog;
+}
+
+// Types a name into the dialog and presses Enter, as a user would.
+void typeName(QFileDialog *dialog, const QString &name)
+{
+    QLineEdit *edit = nameEdit(dialog);
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Closes every message box that comes up while it exists, remembering its text.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_texts.append(box->text());
+                box->reject();
+            }
+        });
+        m_timer.start();
+    }
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+FileDialog pictureDialog()
+{
+    FileDialog dialog(FileDialog::Mode::Save);
+    dialog.setFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+    dialog.setDefaultExt(QStringLiteral("bmp"));
+    dialog.setPicturePreview(true);
+    return dialog;
+}
+} // namespace
+
+class TestFileDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nameFilters_data();
+    void nameFilters();
+    void saveTakesTypedName_data();
+    void saveTakesTypedName();
+    void reopensWithLastNameAndCancelKeepsIt();
+    void openRequiresExistingFile_data();
+    void openRequiresExistingFile();
+    void previewShowsSelectedPicture();
+};
+
+void TestFileDialog::initTestCase()
+{
+    // Qt's file dialog remembers folders in the user's settings; keep the
+    // tests away from the real ones.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestFileDialog::nameFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("patterns added") << QStringLiteral("Pozice výřezu|*.pos")
+                                    << QStringList{QStringLiteral("Pozice výřezu (*.pos)")};
+    QTest::newRow("patterns already shown")
+        << QStringLiteral("Bitmaps (*.bmp)|*.bmp") << QStringList{QStringLiteral("Bitmaps (*.bmp)")};
+    QTest::newRow("several filters and patterns")
+        << QStringLiteral("Obrázky|*.bmp;*.png|Vše (*.*)|*.*")
+        << QStringList{QStringLiteral("Obrázky (*.bmp *.png)"), QStringLiteral("Vše (*.*)")};
+    QTest::newRow("none") << QString() << QStringList();
+}
+
+void TestFileDialog::nameFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(FileDialog::nameFilters(filter), expected);
+}
+
+void TestFileDialog::saveTakesTypedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("default extension added") << "picture"
+                                             << "picture.bmp" << false;
+    QTest::newRow("own extension kept") << "picture.png"
+                                        << "picture.png" << false;
+    QTest::newRow("dot in the folder only") << "sub.d/picture"
+                                            << "sub.d/picture.bmp" << false;
+    QTest::newRow("existing file not questioned") << "old"
+                                                  << "old.bmp" << true;
+}
+
+void TestFileDialog::saveTakesTypedName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(bool, exists);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub.d")));
+    if (exists)
+        QVERIFY(touch(dir.filePath(chosen)));
+
+    FileDialog dialog = pictureDialog();
+    dialog.setInitialDir(dir.path());
+    QStringList shownFilters;
+    const ModalDriver driver([&](QWidget *shown) {
+        QFileDialog *fileDialog = asFileDialog(shown);
+        if (!fileDialog)
+            return;
+        shownFilters = fileDialog->nameFilters();
+        typeName(fileDialog, typed);
+        if (fileDialog->isVisible())
+            fileDialog->reject();
+    });
+    const MessageBoxCloser closer;
+
+    QVERIFY(dialog.execute(nullptr));
+    QVERIFY(driver.fired());
+    QCOMPARE(closer.texts(), QStringList());
+    QCOMPARE(dialog.fileName(), dir.filePath(chosen));
+    QCOMPARE(shownFilters, QStringList{QStringLiteral("Bitmaps (*.bmp)")});
+}
+
+void TestFileDialog::reopensWithLastNameAndCancelKeepsIt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FileDialog dialog = pictureDialog();
+    dialog.setFileName(dir.filePath(QStringLiteral("first.bmp")));
+
+    QString shownFolder, shownName;
+    const ModalDriver driver([&](QWidget *shown) {
+        QFileDialog *fileDialog = asFileDialog(shown);
+        if (!fileDialog)
+            return;
+        shownFolder = fileDialog->directory().path();
+        shownName = nameEdit(fileDialog)->text();
+        fileDialog->reject();
+    });
+    QVERIFY(!dialog.execute(nullptr));
+
+    QCOMPARE(QDir(shownFolder), QDir(dir.path()));
+    QCOMPARE(shownName, QStringLiteral("first.bmp"));
+    QCOMPARE(dialog.fileName(), dir.filePath(QStringLiteral("first.bmp")));
+}
+
+void TestFileDialog::openRequiresExistingFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("existing file") << "view.pos" << true << "view.pos";
+    QTest::newRow("existing file without extension") << "view" << true << "view.pos";
+    QTest::newRow("missing file") << "other.pos" << false << QString();
+}
+
+void TestFileDialog::openRequiresExistingFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, chosen);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(touch(dir.filePath(QStringLiteral("view.pos"))));
+    FileDialog dialog(FileDialog::Mode::Open);
+    dialog.setFilter(QStringLiteral("Pozice výřezu|*.pos"));
+    dialog.setDefaultExt(QStringLiteral("pos"));
+    dialog.setFileMustExist(true);
+    dialog.setInitialDir(dir.path());
+
+    bool stayedOpen = false;
+    const ModalDriver driver([&](QWidget *shown) {
+        QFileDialog *fileDialog = asFileDialog(shown);
+        if (!fileDialog)
+            return;
+        typeName(fileDialog, typed);
+        stayedOpen = fileDialog->isVisible();
+        if (stayedOpen)
+            fileDialog->reject();
+    });
+    const MessageBoxCloser closer;
+
+    QCOMPARE(dialog.execute(nullptr), accepted);
+    QCOMPARE(stayedOpen, !accepted);
+    QCOMPARE(closer.texts().size(), accepted ? 0 : 1); // the dialog says why it refuses
+    QCOMPARE(dialog.fileName(), accepted ? dir.filePath(chosen) : QString());
+}
+
+void TestFileDialog::previewShowsSelectedPicture()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("picture.bmp"));
+    QImage image(600, 600, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+
+    FileDialog dialog = pictureDialog();
+    dialog.setInitialDir(dir.path());
+    QSize previewSize;
+    bool previewVisible = false;
+    const ModalDriver driver([&](QWidget *shown) {
+        QFileDialog *fileDialog = asFileDialog(shown);
+        if (!fileDialog)
+            return;
+        auto *preview = fileDialog->findChild<QLabel *>(QStringLiteral("picturePreview"));
+        auto *list = fileDialog->findChild<QListView *>(QStringLiteral("listView"));
+        if (preview && list) {
+            // Click the file once the folder has been read, as a user would.
+            const bool listed =
+                QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; });
+            const QModelIndex item = list->model()->index(0, 0, list->rootIndex());
+            if (listed && item.data().toString() == QStringLiteral("picture.bmp")) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+                if (QTest::qWaitFor([&] { return !preview->pixmap().isNull(); }))
+                    previewSize = preview->pixmap().size();
+            }
+            previewVisible = preview->isVisible();
+        }
+        fileDialog->reject();
+    });
+    QVERIFY(!dialog.execute(nullptr));
+
+    QVERIFY(driver.fired());
+    QVERIFY(previewVisible);
+    QVERIFY2(!previewSize.isEmpty(), "no preview of the selected picture");
+    QVERIFY(previewSize.width() <= 600 && previewSize.width() == previewSize.height());
+}
+
+QTEST_MAIN(TestFileDialog)
+#include "tst_filedialog.moc"

@@ -1,0 +1,144 @@
+// Saving the picture as BMP through the real dialog, and opening the About
+// box from the main window.
+#include "Bitmap.h"
+#include "DecimalSeparator.h"
+#include "MainWindowFixture.h"
+#include "ModalDriver.h"
+#include "Unit2.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+// Decodes an uncompressed 24- or 32-bit bottom-up BMP without Qt's reader.
+QImage decodeBmp(const QByteArray &file)
+{
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M')
+        return {};
+    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
+    const quint32 fileSize = qFromLittleEndian<quint32>(bytes + 2);
+    const quint32 offset = qFromLittleEndian<quint32>(bytes + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(bytes + 14);
+    const qint32 width = qFromLittleEndian<qint32>(bytes + 18);
+    const qint32 height = qFromLittleEndian<qint32>(bytes + 22);
+    const quint16 bits = qFromLittleEndian<quint16>(bytes + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(bytes + 30);
+    if (fileSize != quint32(file.size()) || offset != 54 || headerSize != 40 || height <= 0 ||
+        compression != 0 || (bits != 24 && bits != 32))
+        return {};
+    const int stride = ((width * bits / 8) + 3) & ~3;
+    if (qint64(offset) + qint64(stride) * height != file.size())
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = bytes + offset + qint64(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const uchar *p = row + x * (bits / 8);
+            image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+        }
+    }
+    return image;
+}
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class PictureExportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator(","); }
+
+    void savesTheImage()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QTemporaryDir dir;
+        QTest::mouseMove(form->PaintBox1, QPoint(300, 300)); // the square must not be saved
+        const QString typed = dir.filePath("picture");
+        ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, typed); });
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        const QByteArray file = contents(typed + ".bmp");
+        QVERIFY(file.size() == 1440054 || file.size() == 1080054);
+        QCOMPARE(decodeBmp(file), bitmapCopy());
+        QCOMPARE(form->SavePictureDialog1.fileName(), typed + ".bmp");
+    }
+
+    void savesThePartDrawnSoFar()
+    {
+        auto form = startMainWindow(false);
+        QVERIFY(form);
+        // The first render of a run starts from an empty bitmap.
+        form->Timer1->stop();
+        FractalBitmap = std::make_unique<Bitmap>();
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath("partial.bmp");
+        QImage atSave;
+        QTimer::singleShot(0, form.get(), [&] {
+            // Runs in the first render's event processing, after column 0.
+            atSave = bitmapCopy();
+            ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
+            QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        });
+        form->Timer1Timer();
+        QVERIFY(!Rendering);
+        const QImage saved = decodeBmp(contents(fileName));
+        QCOMPARE(saved, atSave);
+        QCOMPARE(saved.pixel(0, 0), qRgb(0, 255, 255));
+        QCOMPARE(saved.pixel(1, 0), qRgb(255, 255, 255));
+        QCOMPARE(saved.pixel(599, 599), qRgb(255, 255, 255));
+    }
+
+    void failedSaveKeepsThePreviousPicture()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath("not-a-folder");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous");
+        file.close();
+        const QString fileName = blocker + "/picture.bmp";
+        QString shown;
+        ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
+                            [&](QWidget *box) { shown = acceptErrorBox(box); }});
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QVERIFY2(shown.startsWith("Cannot create file \"" + fileName + "\". "), qPrintable(shown));
+        QCOMPARE(contents(blocker), QByteArray("previous"));
+    }
+
+    void aboutBoxIsModal()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        bool blocked = false;
+        bool shownBox = false;
+        ModalDriver driver([&](QWidget *dialog) {
+            shownBox = dialog == AboutBox;
+            blocked = QApplication::activeModalWidget() == AboutBox && !form->isActiveWindow();
+            AboutBox->BitBtn1->click();
+        });
+        QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QVERIFY(shownBox);
+        QVERIFY(blocked);
+        QVERIFY(!AboutBox->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+QTEST_MAIN(PictureExportTest)
+#include "tst_pictureexport.moc"

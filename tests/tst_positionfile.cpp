@@ -1,0 +1,221 @@
+// Saving and loading views as position files through the real dialogs.
+#include "Bitmap.h"
+#include "DecimalSeparator.h"
+#include "MainWindowFixture.h"
+#include "ModalDriver.h"
+#include "ReferenceRender.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kDefaultsFile = "[window]\n"
+                                 "topleft.rel=-2\n"
+                                 "topleft.img=0,5\n"
+                                 "bottomright.rel=-1,25\n"
+                                 "bottomright.img=1,25\n"
+                                 "iter=30\n"
+                                 "r=1\n"
+                                 "g=2\n"
+                                 "b=3\n";
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void save(TForm1 &form, const QString &fileName)
+{
+    ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
+    QTest::mouseClick(form.BitBtn4, Qt::LeftButton);
+    QVERIFY(driver.fired());
+}
+
+void load(TForm1 &form, const QString &fileName)
+{
+    ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
+    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+    QVERIFY(driver.fired());
+}
+
+QStringList fieldsOf(const TForm1 &form)
+{
+    return {form.Edit1->text(),
+            form.Edit2->text(),
+            form.Edit3->text(),
+            form.Edit4->text(),
+            QString::number(form.SpinEdit1->value()),
+            QString::number(form.SpinEdit2->value()),
+            QString::number(form.SpinEdit3->value()),
+            QString::number(form.SpinEdit4->value())};
+}
+
+} // namespace
+
+class PositionFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setDecimalSeparator(",");
+        QVERIFY(m_dir.isValid());
+    }
+
+    void defaultsRoundTrip()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QString typed = m_dir.filePath("defaults"); // no extension typed
+        save(*form, typed);
+        const QString fileName = typed + ".pos";
+        QCOMPARE(contents(fileName), kDefaultsFile);
+        QVERIFY(!QFile::exists(typed));
+        QCOMPARE(form->SaveDialog1.fileName(), fileName);
+
+        setView(*form, "1", "2", "3", "4", 99);
+        form->SpinEdit2->setValue(0);
+        load(*form, fileName);
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(fieldsOf(*form), (QStringList{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"}));
+        QCOMPARE(MaxIter, 30);
+        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
+    }
+
+    void loadReadsIntegersLikeTheRuntime_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QStringList>("fields");
+        // The window holds -2, 0,5, -1,25, 1,25, limit 30 and scheme 1, 2, 3 when loading.
+        QTest::newRow("bad limit kept, index clamped, hex")
+            << QByteArray("iter=abc\nr=9\ng=0x2\n")
+            << QStringList{"-2", "0,5", "-1,25", "1,25", "30", "3", "2", "3"};
+        QTest::newRow("dollar hex, blanks, signs")
+            << QByteArray("iter=$1F\nr= 2\ng=+1\nb=-3\n")
+            << QStringList{"-2", "0,5", "-1,25", "1,25", "31", "2", "1", "0"};
+        QTest::newRow("trailing blank and range")
+            << QByteArray("iter=40 \nr=2147483648\n")
+            << QStringList{"-2", "0,5", "-1,25", "1,25", "40", "1", "2", "3"};
+        QTest::newRow("unbounded limit")
+            << QByteArray("iter=-7\n") << QStringList{"-2", "0,5", "-1,25", "1,25", "-7", "1", "2", "3"};
+        QTest::newRow("texts verbatim, missing keys kept")
+            << QByteArray("topleft.rel=-1,5\nbottomright.img=  1,0 \n")
+            << QStringList{"-1,5", "0,5", "-1,25", "1,0", "30", "1", "2", "3"};
+    }
+    void loadReadsIntegersLikeTheRuntime()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QStringList, fields);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QString fileName = m_dir.filePath("integers.pos");
+        QVERIFY(writeFile(fileName, "[Window]\r\n" + lines));
+        load(*form, fileName);
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(fieldsOf(*form), fields);
+    }
+
+    void saveIntoExistingFileChangesOnlyTheValues()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QString fileName = m_dir.filePath("existing.pos");
+        const QByteArray before = "; my favourite views\r\n"
+                                  "[other]\r\n"
+                                  "iter=7\r\n"
+                                  "\r\n"
+                                  "[WINDOW]\r\n"
+                                  "comment=keep me \xe9\r\n"
+                                  "ITER = 12\r\n"
+                                  "topleft.rel=old\r\n"
+                                  "\r\n"
+                                  "[tail]\r\n"
+                                  "x=1";
+        QVERIFY(writeFile(fileName, before));
+        setView(*form, "-1", "0,25", "-0,5", "0,5", 55);
+        save(*form, fileName);
+        const QByteArray after = "; my favourite views\r\n"
+                                 "[other]\r\n"
+                                 "iter=7\r\n"
+                                 "\r\n"
+                                 "[WINDOW]\r\n"
+                                 "comment=keep me \xe9\r\n"
+                                 "ITER = 55\r\n"
+                                 "topleft.rel=-1\r\n"
+                                 "topleft.img=0,25\r\n"
+                                 "bottomright.rel=-0,5\r\n"
+                                 "bottomright.img=0,5\r\n"
+                                 "r=1\r\n"
+                                 "g=2\r\n"
+                                 "b=3\r\n"
+                                 "\r\n"
+                                 "[tail]\r\n"
+                                 "x=1";
+        QCOMPARE(contents(fileName), after);
+    }
+
+    void failingSaveIsReported()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        // A regular file where the folder should be: nothing can be created
+        // there, whoever runs the test. (That a failed save leaves an
+        // existing file as it was is checked with the file class itself.)
+        const QString blocker = m_dir.filePath("blocker");
+        QVERIFY(writeFile(blocker, "keep"));
+        const QString fileName = blocker + "/view.pos";
+        QString shown;
+        ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
+                            [&](QWidget *box) { shown = acceptErrorBox(box); }});
+        QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QCOMPARE(shown, "Unable to write to " + fileName + ".");
+        QCOMPARE(contents(blocker), QByteArray("keep"));
+    }
+
+    void fileFromTheOtherSeparatorLoadsButDoesNotRender()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QString fileName = m_dir.filePath("fullstop.pos");
+        QVERIFY(writeFile(fileName, QByteArray(kDefaultsFile).replace(',', '.')));
+        const QImage image = bitmapCopy();
+        QString shown;
+        ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
+                            [&](QWidget *box) { shown = acceptErrorBox(box); }});
+        QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QCOMPARE(shown, QStringLiteral("'0.5' is not a valid floating point value."));
+        QCOMPARE(form->Edit2->text(), QStringLiteral("0.5"));
+        QCOMPARE(bitmapCopy(), image);
+    }
+
+    void cancelChangesNothing()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QStringList before = fieldsOf(*form);
+        ModalDriver driver([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QCOMPARE(fieldsOf(*form), before);
+        QVERIFY(!Rendering);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(PositionFileTest)
+#include "tst_positionfile.moc"
