@@ -336,12 +336,13 @@ void DrawFractal()
     const double left = toDoubleChecked(valueOf(form.Edit1));
     const double top = toDoubleChecked(valueOf(form.Edit3));
     MaxIter = form.SpinEdit1->value();
-    const ColourScheme scheme(lowByte(form.SpinEdit2->value()), lowByte(form.SpinEdit3->value()),
-                              lowByte(form.SpinEdit4->value()));
+    ColourScheme scheme(lowByte(form.SpinEdit2->value()), lowByte(form.SpinEdit3->value()),
+                        lowByte(form.SpinEdit4->value()));
 
     Bitmap &bitmap = *FractalBitmap;
     const QRgb black = qRgb(0, 0, 0);
     ColumnEscaper escaper;
+    QRgb colours[kImageSize];
     auto lastEvents = Clock::now();
 
     for (int x = 0; x < kImageSize; ++x) {
@@ -351,15 +352,29 @@ void DrawFractal()
         int y = 0;
         while (y < kImageSize) {
             const int done = escaper.advance(kSliceSteps);
-            for (; y < done; ++y) {
+            if (y < done) {
+                // Rendering can only change while events are processed, so
+                // one look covers the whole run of pixels.
                 if (!Rendering)
                     return;
-                bitmap.setPixel(x, y, black);
-                const std::int32_t step = escaper.step(y);
-                if (step != Escape::kNoEscape) {
-                    const Rgb c = scheme.colourOf(step, MaxIter);
-                    bitmap.setPixel(x, y, qRgb(c.r, c.g, c.b));
+                const int first = y;
+                try {
+                    for (; y < done; ++y) {
+                        const std::int32_t step = escaper.step(y);
+                        if (step == Escape::kNoEscape) {
+                            colours[y] = black;
+                        } else {
+                            const Rgb c = scheme.colourOf(step, MaxIter);
+                            colours[y] = qRgb(c.r, c.g, c.b);
+                        }
+                    }
+                } catch (...) {
+                    // The failing pixel was set black before its colour.
+                    colours[y] = black;
+                    bitmap.setColumn(x, first, y + 1, colours + first);
+                    throw;
                 }
+                bitmap.setColumn(x, first, y, colours + first);
             }
             // Long columns still let the window breathe between slices.
             if (y < kImageSize && Clock::now() - lastEvents >= kEventInterval) {

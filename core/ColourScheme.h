@@ -23,8 +23,36 @@ public:
     // The four candidate bytes for escape step i; channel 0 is always 0.
     static std::array<std::uint8_t, 4> channels(std::int32_t i, std::int32_t maxIter);
 
-    Rgb colourOf(std::int32_t i, std::int32_t maxIter) const;
+    // The colour of a pixel that escaped at step i. The colour step only
+    // depends on the limit, so it is kept until the limit changes; the
+    // division (and its error) still happens at the first escaping pixel.
+    Rgb colourOf(std::int32_t i, std::int32_t maxIter)
+    {
+        if (!m_haveStep || maxIter != m_stepLimit) {
+            m_step = static_cast<std::uint32_t>(colourStep(maxIter));
+            m_stepLimit = maxIter;
+            m_haveStep = true;
+        }
+        const auto c = channelsFor(m_step, i);
+        return {c[m_index[0]], c[m_index[1]], c[m_index[2]]};
+    }
 
 private:
+    static std::array<std::uint8_t, 4> channelsFor(std::uint32_t k, std::int32_t i)
+    {
+        // The products wrap around in 32 bits; that is done in unsigned
+        // arithmetic so that it is defined.
+        const std::uint32_t step = static_cast<std::uint32_t>(i);
+        const std::uint32_t ramp = k * step;
+        const std::uint32_t twice = 2u * k * step - 255u;
+        // |INT32_MIN| is INT32_MIN again in 32 bits; its low byte is 0 either way.
+        const std::uint32_t absolute = static_cast<std::int32_t>(twice) < 0 ? 0u - twice : twice;
+        const auto c1 = static_cast<std::uint8_t>(ramp);
+        return {0, c1, static_cast<std::uint8_t>(absolute), static_cast<std::uint8_t>(255u - c1)};
+    }
+
     std::uint8_t m_index[3];
+    bool m_haveStep = false;
+    std::int32_t m_stepLimit = 0;
+    std::uint32_t m_step = 0;
 };

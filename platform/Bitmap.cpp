@@ -10,6 +10,24 @@ QRgb Bitmap::pixel(int x, int y) const
                     static_cast<std::size_t>(x)];
 }
 
+void Bitmap::setColumn(int x, int top, int bottom, const QRgb *colours)
+{
+    if (x < 0 || x >= m_width)
+        return;
+    const int first = std::max(top, 0), end = std::min(bottom, m_height);
+    if (first >= end)
+        return;
+    QRgb *pixel = m_pixels.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(m_width) +
+                  static_cast<std::size_t>(x);
+    const QRgb *colour = colours + (first - top);
+    for (int y = first; y < end; ++y, pixel += m_width)
+        *pixel = *colour++;
+    m_dirtyLeft = std::min(m_dirtyLeft, x);
+    m_dirtyRight = std::max(m_dirtyRight, x);
+    m_dirtyTop = std::min(m_dirtyTop, first);
+    m_dirtyBottom = std::max(m_dirtyBottom, end - 1);
+}
+
 QRect Bitmap::takeDirtyRect()
 {
     QRect dirty;

@@ -35,6 +35,10 @@ public:
     }
     QRgb pixel(int x, int y) const;
 
+    // Sets rows top..bottom-1 of column x to colours[0..], in row order: the
+    // same as a setPixel for each, without a call per pixel.
+    void setColumn(int x, int top, int bottom, const QRgb *colours);
+
     // A view of the pixels (Format_RGB32); valid until the next resize.
     const QImage &image() const { return m_image; }
 

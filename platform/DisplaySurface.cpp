@@ -7,9 +7,15 @@
 
 #include <cstring>
 
+namespace {
+constexpr int kFrameMs = 8; // faster than any screen refreshes
+} // namespace
+
 DisplaySurface::DisplaySurface(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &DisplaySurface::flush);
     m_canvas = QImage(size(), QImage::Format_RGB32);
     m_canvas.fill(palette().color(QPalette::Window));
 }
@@ -27,9 +33,22 @@ void DisplaySurface::resizeEvent(QResizeEvent *)
 
 void DisplaySurface::changed(const QRect &rect)
 {
-    const QRect visible = rect & m_canvas.rect();
-    if (!visible.isEmpty())
-        update(visible);
+    m_unflushed |= rect & m_canvas.rect();
+    if (m_unflushed.isEmpty() || m_flushTimer.isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
+    if (since >= kFrameMs)
+        flush();
+    else
+        m_flushTimer.start(static_cast<int>(kFrameMs - since));
+}
+
+void DisplaySurface::flush()
+{
+    if (!m_unflushed.isEmpty())
+        update(m_unflushed);
+    m_unflushed = QRect();
+    m_sinceFlush.start();
 }
 
 void DisplaySurface::drawBitmap(const QPoint &at, Bitmap &bitmap)
@@ -47,9 +66,22 @@ void DisplaySurface::drawBitmap(const QPoint &at, Bitmap &bitmap)
         return;
     const QImage &source = bitmap.image();
     const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar *from = source.constScanLine(y - at.y()) + (area.left() - at.x()) * sizeof(QRgb);
-        std::memcpy(m_canvas.scanLine(y) + area.left() * sizeof(QRgb), from, rowBytes);
+    const qsizetype sourceStride = source.bytesPerLine(), targetStride = m_canvas.bytesPerLine();
+    const uchar *from =
+        source.constBits() + (area.top() - at.y()) * sourceStride + (area.left() - at.x()) * 4;
+    uchar *to = m_canvas.bits() + area.top() * targetStride + area.left() * 4;
+    if (area.width() <= 16) {
+        // A render draws a couple of new columns at a time: too narrow to
+        // be worth a library call per row.
+        for (int rows = area.height(); rows > 0; --rows, from += sourceStride, to += targetStride) {
+            const auto *source = reinterpret_cast<const QRgb *>(from);
+            auto *target = reinterpret_cast<QRgb *>(to);
+            for (int x = 0; x < area.width(); ++x)
+                target[x] = source[x];
+        }
+    } else {
+        for (int rows = area.height(); rows > 0; --rows, from += sourceStride, to += targetStride)
+            std::memcpy(to, from, rowBytes);
     }
     changed(area);
 }

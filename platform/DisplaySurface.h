@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 class Bitmap;
 
 // The drawing surface of the image area. It keeps what was drawn on its
 // canvas (so uncovering the window needs no redraw of our own) and hands
-// to the window system only the part that changed since the last paint.
+// to the window system only the part that changed since the last flush,
+// at most once per screen frame: a render draws far more often than that.
 class DisplaySurface : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +42,7 @@ protected:
 
 private:
     void changed(const QRect &rect);
+    void flush();
 
     QImage m_canvas;
     QColor m_brush = Qt::white;
@@ -46,4 +50,8 @@ private:
     const Bitmap *m_lastSource = nullptr;
     QPoint m_lastOrigin;
     QRect m_overdrawn;
+    // Changed since the last flush to the window system.
+    QRect m_unflushed;
+    QElapsedTimer m_sinceFlush;
+    QTimer m_flushTimer;
 };

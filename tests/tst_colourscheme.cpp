@@ -38,7 +38,7 @@ private slots:
     void divisorZero()
     {
         QFETCH(int, maxIter);
-        const ColourScheme scheme(1, 2, 3);
+        ColourScheme scheme(1, 2, 3);
         try {
             scheme.colourOf(0, maxIter);
             QFAIL("no error");

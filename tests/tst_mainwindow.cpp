@@ -161,6 +161,28 @@ private slots:
         QVERIFY(Rendering);
     }
 
+    void divisionByZeroStopsAtTheFirstEscapingPixel()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QImage before = bitmapCopy();
+        // Rows 0-3 of column 0 do not escape in one step; row 4 is the first that does.
+        setView(*form, "-1", "0", "-0,01", "1000", 0);
+        const ReferenceView view{-1, 0, -0.01L, 1000, 1};
+        int firstEscape = 0;
+        while (referencePixel(view, 0, firstEscape) == qRgb(0, 0, 0))
+            ++firstEscape;
+        QVERIFY(firstEscape > 0);
+        ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        const QImage after = bitmapCopy();
+        for (int y = 0; y <= firstEscape; ++y)
+            QCOMPARE(after.pixel(0, y), qRgb(0, 0, 0));
+        QCOMPARE(after.pixel(0, firstEscape + 1), before.pixel(0, firstEscape + 1));
+        QCOMPARE(after.pixel(1, 0), before.pixel(1, 0));
+    }
+
     void noEscapeMeansNoDivisionByZero()
     {
         auto form = startMainWindow();

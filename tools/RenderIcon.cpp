@@ -17,7 +17,7 @@
 
 namespace {
 constexpr std::int32_t kIterations = 30; // the program's starting limit
-const ColourScheme kScheme(1, 2, 3);     // and its starting colours
+ColourScheme kScheme(1, 2, 3);     // and its starting colours
 
 // A view of the whole set whose shape matches width × height, so that the
 // square render scaled to that size keeps the set's proportions.

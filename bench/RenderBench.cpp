@@ -1,0 +1,181 @@
+// What the window costs on top of the arithmetic: a whole render through
+// the real DrawFractal (progressive display and event processing included)
+// against the escape kernel alone on the same view, the longest time the
+// window goes without processing events, and the memory the program holds.
+//
+// Usage: RenderBench [--rounds N] [--quick] [--display-only]
+#include "Bitmap.h"
+#include "DecimalSeparator.h"
+#include "EscapeKernel.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct View {
+    const char *name;
+    const char *left, *right, *top, *bottom;
+    int maxIter;
+};
+
+void setView(TForm1 &form, const View &view)
+{
+    form.Edit1->setText(QString::fromLatin1(view.left));
+    form.Edit2->setText(QString::fromLatin1(view.right));
+    form.Edit3->setText(QString::fromLatin1(view.top));
+    form.Edit4->setText(QString::fromLatin1(view.bottom));
+    form.SpinEdit1->setValue(view.maxIter);
+}
+
+// The escape steps of every pixel and nothing else.
+Clock::duration kernelOnly(const View &view)
+{
+    const long double left = std::strtold(view.left, nullptr), right = std::strtold(view.right, nullptr);
+    const long double top = std::strtold(view.top, nullptr), bottom = std::strtold(view.bottom, nullptr);
+    const double dx = static_cast<double>(right - left), dy = static_cast<double>(bottom - top);
+    const auto start = Clock::now();
+    ColumnEscaper escaper;
+    std::uint64_t sink = 0;
+    for (int x = 0; x < Escape::kImageSize; ++x) {
+        escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
+                      view.maxIter);
+        while (!escaper.finished())
+            escaper.advance(1u << 20);
+        sink += static_cast<std::uint64_t>(escaper.step(300));
+    }
+    const auto elapsed = Clock::now() - start;
+    if (sink == 42)
+        std::puts("");
+    return elapsed;
+}
+
+Clock::duration wholeRender()
+{
+    const auto start = Clock::now();
+    DrawFractal();
+    return Clock::now() - start;
+}
+
+// Renders with a 1 ms timer running: its ticks can only come when the
+// render processes events, so the longest time between two ticks is the
+// longest the window went unanswered.
+double longestGapMs(int abandonAfterMs)
+{
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QTimer::singleShot(abandonAfterMs, [] { Rendering = false; });
+    ticker.start();
+    last = Clock::now();
+    DrawFractal();
+    ticker.stop();
+    return seconds(longest) * 1000;
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int rounds = 7;
+    bool quick = false;
+    bool displayOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--quick"))
+            quick = true;
+        else if (!std::strcmp(argv[i], "--display-only"))
+            displayOnly = true;
+    }
+    if (quick)
+        rounds = 3;
+
+    QApplication application(argc, argv);
+    Q_INIT_RESOURCE(quelvora);
+    setDecimalSeparator(".");
+    TForm1 form;
+    form.Timer1->stop();
+    form.show();
+    QCoreApplication::processEvents();
+
+    const View displayViews[] = {
+        {"default, limit 30", "-2", "0.5", "-1.25", "1.25", 30},
+        {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256},
+    };
+    std::printf("Display cost: whole render through DrawFractal / escape kernel alone "
+                "(median of %d paired rounds)\n",
+                rounds);
+    std::printf("  %-22s %12s %12s %8s\n", "view", "kernel ms", "render ms", "ratio");
+    for (const View &view : displayViews) {
+        setView(form, view);
+        DrawFractal(); // warm up
+        std::vector<double> ratios, kernelTimes, renderTimes;
+        for (int round = 0; round < rounds; ++round) {
+            const double kernel = seconds(kernelOnly(view));
+            const double render = seconds(wholeRender());
+            kernelTimes.push_back(kernel * 1000);
+            renderTimes.push_back(render * 1000);
+            ratios.push_back(render / kernel);
+        }
+        std::printf("  %-22s %12.1f %12.1f %8.3f\n", view.name, median(kernelTimes), median(renderTimes),
+                    median(ratios));
+    }
+
+    if (displayOnly)
+        return 0;
+    std::printf("\nLongest time without event processing during a render (abandoned after a while)\n");
+    const View gapViews[] = {
+        {"cardioid, limit 1e6", "-0.3", "-0.1", "-0.1", "0.1", 1000000},
+        {"cardioid, limit 2^31-1", "-0.3", "-0.1", "-0.1", "0.1", 2147483647},
+        {"default, limit 30", "-2", "0.5", "-1.25", "1.25", 30},
+    };
+    for (const View &view : gapViews) {
+        setView(form, view);
+        const double gap = longestGapMs(quick ? 1000 : 3000);
+        std::printf("  %-26s %8.2f ms\n", view.name, gap);
+    }
+
+    std::printf("\nPeak resident memory after the renders: %.1f MiB\n", peakResidentKiB() / 1024.0);
+    return 0;
+}
