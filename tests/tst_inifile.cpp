@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 
 #include <QDateTime>
@@ -34,30 +35,6 @@ bool runningAsRoot()
     return geteuid() == 0;
 }
 
-// Files written while this exists may grow to no more than a few kilobytes;
-// a longer write fails with EFBIG instead of raising SIGXFSZ. Root is bound
-// by it too, unlike by permissions.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, m_previous.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 } // namespace
 
 class TestIniFile : public QObject {
