@@ -1,10 +1,11 @@
 #include "BmpWriter.h"
 
+#include "WholeFileWriter.h"
+
 #include "Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdint>
 #include <limits>
@@ -82,17 +83,6 @@ QByteArray BmpWriter::encode(const QImage &source, BitsPerPixel depth)
 void BmpWriter::save(const QImage &image, const QString &fileName, BitsPerPixel depth)
 {
     const QByteArray bytes = encode(image, depth);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throwCannotCreate(fileName, file.errorString());
-    // A short write carries no reason; writing the rest again yields it.
-    // An uncommitted QSaveFile removes its temporary file when destroyed.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            throwCannotCreate(fileName, file.errorString());
-        done += written;
-    }
-    if (!file.commit())
-        throwCannotCreate(fileName, file.errorString());
+    if (const auto failure = WholeFileWriter::write(fileName, bytes))
+        throwCannotCreate(fileName, *failure);
 }

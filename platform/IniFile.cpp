@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "WholeFileWriter.h"
+
 #include "Errors.h"
 
 #include <QDir>
@@ -56,15 +58,8 @@ void IniFile::updateFile()
 {
     if (!m_modified)
         return;
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target only on commit, carrying over the target's permissions.
-    QSaveFile file(m_fileName);
     const std::string &bytes = m_document.bytes();
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.commit();
-    if (!written)
+    if (WholeFileWriter::write(m_fileName, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))))
         throw IniFileError("Unable to write to " + QDir::toNativeSeparators(m_fileName).toStdString());
     m_modified = false;
 }

@@ -1,6 +1,7 @@
 // Saving and loading views as position files through the real dialogs.
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
+#include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
@@ -182,6 +183,29 @@ private slots:
         QVERIFY(driver.fired());
         QCOMPARE(shown, "Unable to write to " + fileName + ".");
         QCOMPARE(contents(blocker), QByteArray("keep"));
+    }
+
+    void failingSaveKeepsThePreviousFile()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QTemporaryDir folder;
+        const QString fileName = folder.filePath("previous.pos");
+        const QByteArray previous = QByteArray(kDefaultsFile).replace("iter=30", "iter=77");
+        QVERIFY(writeFile(fileName, previous));
+        form->SpinEdit1->setValue(12345);
+        QString shown;
+        {
+            // Room for less than the new file: the write fails half-way.
+            const FileSizeLimit limit(40);
+            ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
+                                [&](QWidget *box) { shown = acceptErrorBox(box); }});
+            QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+            QVERIFY(driver.fired());
+        }
+        QCOMPARE(shown, "Unable to write to " + fileName + ".");
+        QCOMPARE(contents(fileName), previous);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"previous.pos"});
     }
 
     void fileFromTheOtherSeparatorLoadsButDoesNotRender()
