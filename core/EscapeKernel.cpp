@@ -1,6 +1,8 @@
 #include "EscapeKernel.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace Escape {
 
@@ -36,59 +38,65 @@ std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
 
 } // namespace Escape
 
+bool ColumnEscaper::hasFastPath()
+{
+    return EscapeLanes::hasX87Lanes();
+}
+
+void ColumnEscaper::updateRowOffsets(double dy)
+{
+    // Compared bit for bit: -0 and 0 give rows of different sign.
+    if (m_haveRowOffsets && std::memcmp(&dy, &m_rowOffsetsDy, sizeof dy) == 0)
+        return;
+    for (int y = 0; y < Escape::kImageSize; ++y)
+        m_rowOffsets[static_cast<std::size_t>(y)] = Escape::rowOffset(y, dy);
+    m_rowOffsetsDy = dy;
+    m_haveRowOffsets = true;
+}
+
 void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32_t maxIter)
 {
-    m_column = column;
-    m_limit = std::max<std::int32_t>(maxIter, 1);
-    m_rowsDone = firstRow;
+    updateRowOffsets(column.dy);
+    m_feed.cr = column.cr;
+    m_feed.left = column.left;
+    m_feed.top = column.top;
+    m_feed.ci = m_rowOffsets.data();
+    m_feed.steps = m_steps.data();
+    m_feed.nextRow = std::clamp(firstRow, 0, Escape::kImageSize);
+    m_feed.limit = std::max<std::int32_t>(maxIter, 1);
+    for (int k = 0; k < EscapeLanes::kLanes; ++k)
+        EscapeLanes::refill(m_lanes, k, m_feed);
     m_stepsRun = 0;
-    m_inPixel = false;
+    updateRowsDone();
+}
+
+// Rows go to the lanes in order, so every row before the lowest one still in
+// flight is final.
+void ColumnEscaper::updateRowsDone()
+{
+    int rowsDone = m_feed.nextRow;
+    for (int k = 0; k < EscapeLanes::kLanes; ++k)
+        if (m_lanes.row[k] >= 0)
+            rowsDone = std::min(rowsDone, m_lanes.row[k]);
+    m_rowsDone = rowsDone;
 }
 
 int ColumnEscaper::advance(std::uint64_t stepBudget)
 {
-    const long double cr = m_column.cr, left = m_column.left, top = m_column.top;
+    const bool fast = m_path == Path::Fast && hasFastPath();
     while (m_rowsDone < Escape::kImageSize && stepBudget > 0) {
-        if (!m_inPixel) {
-            m_zr = 0;
-            m_zi = 0;
-            m_i = 0;
-            m_ci = Escape::rowOffset(m_rowsDone, m_column.dy);
-            m_inPixel = true;
-        }
-        const std::uint64_t remaining = static_cast<std::uint64_t>(m_limit - m_i);
-        const std::int32_t slice = static_cast<std::int32_t>(std::min(remaining, stepBudget));
-        const std::int32_t end = m_i + slice;
-        long double zr = m_zr, zi = m_zi;
-        const long double ci = m_ci;
-        std::int32_t i = m_i;
-        std::int32_t result = Escape::kNoEscape;
-        bool escaped = false;
-        while (i < end) {
-            const long double t1 = zr * zr - zi * zi;
-            const long double t2 = (zi * 2) * zr;
-            zr = (cr + t1) + left;
-            zi = (ci + t2) + top;
-            if (zr * zr + zi * zi > 4) {
-                result = i;
-                escaped = true;
-                ++i;
-                break;
-            }
-            ++i;
-        }
-        const std::uint64_t ran = static_cast<std::uint64_t>(i - m_i);
-        m_stepsRun += ran;
-        stepBudget -= std::min(stepBudget, ran);
-        if (escaped || i >= m_limit) {
-            m_steps[static_cast<std::size_t>(m_rowsDone)] = result;
-            ++m_rowsDone;
-            m_inPixel = false;
-        } else {
-            m_zr = zr;
-            m_zi = zi;
-            m_i = i;
-        }
+        const int busy = EscapeLanes::busyLanes(m_lanes);
+        if (busy == 0)
+            break;
+        // A round is one step of every busy lane.
+        const std::int32_t rounds = static_cast<std::int32_t>(std::min<std::uint64_t>(
+            std::max<std::uint64_t>(stepBudget / static_cast<std::uint64_t>(busy), 1), INT32_MAX));
+        const std::uint64_t steps = fast && busy == EscapeLanes::kLanes
+                                        ? EscapeLanes::runX87(m_lanes, m_feed, rounds)
+                                        : EscapeLanes::runPortable(m_lanes, m_feed, rounds);
+        m_stepsRun += steps;
+        stepBudget -= std::min(stepBudget, steps);
+        updateRowsDone();
     }
     return m_rowsDone;
 }

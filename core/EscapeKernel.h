@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EscapeLanes.h"
 #include "Extended.h"
 
 #include <array>
@@ -15,8 +16,8 @@
 // computed once.
 namespace Escape {
 
-inline constexpr int kImageSize = 600;
-inline constexpr std::int32_t kNoEscape = -1;
+inline constexpr int kImageSize = EscapeLanes::kRows;
+inline constexpr std::int32_t kNoEscape = EscapeLanes::kNoEscape;
 
 struct Column {
     long double cr = 0; // fx * dx
@@ -41,13 +42,29 @@ std::int32_t escapeStep(const Column &column, int y, std::int32_t maxIter);
 // bounded number of iteration steps, so that a caller can keep the window
 // responsive however long a pixel takes. Results are final for the rows
 // before rowsDone().
+//
+// A single pixel's steps form one long dependency chain, so the escaper
+// iterates three rows of the column side by side (EscapeLanes.h) to keep
+// the floating-point unit busy; a lane whose pixel ends takes the next row.
 class ColumnEscaper {
 public:
+    // Which inner loop iterates the lanes. Both give the same result for
+    // every pixel: Fast is hand-scheduled x87 code where the target has
+    // it, Portable is plain C++. The path may change at any time.
+    enum class Path { Fast, Portable };
+
+    // True when Fast has its own code on this target rather than falling
+    // back to the portable loop.
+    static bool hasFastPath();
+
+    void setPath(Path path) { m_path = path; }
+    Path path() const { return m_path; }
+
     // Starts (or restarts) the column at firstRow with the given limit.
     void start(const Escape::Column &column, int firstRow, std::int32_t maxIter);
 
-    // Runs about stepBudget iteration steps at most, fewer when the column
-    // is done first. Returns rowsDone().
+    // Runs about stepBudget iteration steps (at most one more per lane),
+    // fewer when the column is done first. Returns rowsDone().
     int advance(std::uint64_t stepBudget);
 
     int rowsDone() const { return m_rowsDone; }
@@ -58,15 +75,19 @@ public:
     std::uint64_t stepsRun() const { return m_stepsRun; }
 
 private:
-    Escape::Column m_column;
-    std::int32_t m_limit = 1;
-    int m_rowsDone = 0;
+    void updateRowOffsets(double dy);
+    void updateRowsDone();
+
+    Path m_path = Path::Fast;
+    EscapeLanes::ColumnFeed m_feed;
+    EscapeLanes::Lanes m_lanes;
+    int m_rowsDone = Escape::kImageSize;
     std::uint64_t m_stepsRun = 0;
 
-    // State of the pixel being iterated when a slice ended mid-pixel.
-    bool m_inPixel = false;
-    long double m_zr = 0, m_zi = 0, m_ci = 0;
-    std::int32_t m_i = 0;
+    // (y/600)*dy of every row, kept from column to column while dy stays.
+    std::array<long double, Escape::kImageSize> m_rowOffsets{};
+    double m_rowOffsetsDy = 0;
+    bool m_haveRowOffsets = false;
 
     std::array<std::int32_t, Escape::kImageSize> m_steps{};
 };

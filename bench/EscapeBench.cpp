@@ -1,0 +1,284 @@
+// Times the column kernel the renderer uses against the escape-time loop
+// written out plainly, one pixel at a time, and checks on every pixel that
+// both give the same escape step. Exits non-zero on the first difference.
+//
+//   EscapeBench [--quick] [--rounds N] [--portable]
+//
+// Each round computes the whole image with both, in blocks of columns: the
+// plain loop and the kernel take turns on each block, the one going first
+// alternating, so that both meet the same conditions on a shared machine.
+// The ratio shown is the median over the rounds of the plain loop's time
+// divided by the kernel's time in that round. Times are processor time of
+// this thread. --quick runs one round over every eighth column. --portable
+// times the kernel's portable path instead of the fast one.
+
+#include "EscapeKernel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = Escape::kImageSize;
+
+// About what the renderer hands the kernel between two looks at the clock.
+constexpr std::uint64_t kSliceSteps = 1u << 21;
+
+// Columns per turn of the plain loop and the kernel.
+constexpr int kBlockColumns = 30;
+
+struct BenchView {
+    const char *name;
+    const char *left, *right, *top, *bottom;
+    std::int32_t limit;
+};
+
+// The view's values as the renderer takes them from the four texts: the
+// differences in extended, everything rounded to double.
+struct Grid {
+    double dx, dy, left, top;
+};
+
+Grid gridOf(const BenchView &view)
+{
+    const long double left = std::strtold(view.left, nullptr);
+    const long double right = std::strtold(view.right, nullptr);
+    const long double top = std::strtold(view.top, nullptr);
+    const long double bottom = std::strtold(view.bottom, nullptr);
+    return {static_cast<double>(right - left), static_cast<double>(bottom - top), static_cast<double>(left),
+            static_cast<double>(top)};
+}
+
+// Escape steps of the image, column by column: index x * 600 + y.
+using Image = std::vector<std::int32_t>;
+
+// The columns x = first, first + stride, ... below end; first is a multiple
+// of stride.
+struct Columns {
+    int first, end, stride;
+};
+
+// The iteration exactly as the renderer describes it, nothing hoisted.
+__attribute__((noinline)) void plainColumns(const Grid &g, std::int32_t maxIter, Columns columns,
+                                            Image &image)
+{
+    const double dx = g.dx, dy = g.dy, left = g.left, top = g.top;
+    for (int x = columns.first; x < columns.end; x += columns.stride) {
+        const double fx = static_cast<double>(x / 600.0L);
+        for (int y = 0; y < kSize; ++y) {
+            long double zr = 0, zi = 0;
+            std::int32_t i = 0;
+            std::int32_t escapedAt = Escape::kNoEscape;
+            do {
+                const long double t1 = zr * zr - zi * zi;
+                const long double t2 = (zi * 2) * zr;
+                zr = (static_cast<long double>(fx) * dx + t1) + left;
+                zi = ((y / 600.0L) * dy + t2) + top;
+                if (zr * zr + zi * zi > 4) {
+                    escapedAt = i;
+                    break;
+                }
+                ++i;
+            } while (i < maxIter);
+            image[static_cast<std::size_t>(x * kSize + y)] = escapedAt;
+        }
+    }
+}
+
+// The kernel as the renderer drives it: one column after the other, in
+// slices of a bounded number of steps. Returns the steps it counted.
+__attribute__((noinline)) std::uint64_t kernelColumns(const Grid &g, std::int32_t maxIter, Columns columns,
+                                                      ColumnEscaper &escaper, Image &image)
+{
+    std::uint64_t steps = 0;
+    for (int x = columns.first; x < columns.end; x += columns.stride) {
+        escaper.start(Escape::column(x, g.dx, g.dy, g.left, g.top), 0, maxIter);
+        while (!escaper.finished())
+            escaper.advance(kSliceSteps);
+        for (int y = 0; y < kSize; ++y)
+            image[static_cast<std::size_t>(x * kSize + y)] = escaper.step(y);
+        steps += escaper.stepsRun();
+    }
+    return steps;
+}
+
+// Steps the plain loop ran for the image.
+std::uint64_t stepsOf(const Image &image, std::int32_t maxIter, int stride)
+{
+    std::uint64_t steps = 0;
+    for (int x = 0; x < kSize; x += stride) {
+        for (int y = 0; y < kSize; ++y) {
+            const std::int32_t s = image[static_cast<std::size_t>(x * kSize + y)];
+            steps += s == Escape::kNoEscape ? static_cast<std::uint64_t>(std::max(maxIter, 1))
+                                            : static_cast<std::uint64_t>(s) + 1;
+        }
+    }
+    return steps;
+}
+
+// Number of distinct escape steps: a view with structure has many.
+int distinctSteps(const Image &image, int stride)
+{
+    std::vector<std::int32_t> seen;
+    for (int x = 0; x < kSize; x += stride)
+        for (int y = 0; y < kSize; ++y)
+            seen.push_back(image[static_cast<std::size_t>(x * kSize + y)]);
+    std::sort(seen.begin(), seen.end());
+    return static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+bool sameImage(const BenchView &view, const Image &expected, const Image &actual, int stride)
+{
+    for (int x = 0; x < kSize; x += stride) {
+        for (int y = 0; y < kSize; ++y) {
+            const std::size_t at = static_cast<std::size_t>(x * kSize + y);
+            if (expected[at] != actual[at]) {
+                std::fprintf(stderr,
+                             "MISMATCH in view '%s' (limit %d) at pixel (%d, %d): plain loop %d, kernel %d\n",
+                             view.name, view.limit, x, y, expected[at], actual[at]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Processor time of this thread: on a shared machine, time spent running
+// someone else would land on whichever side happened to be running.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string processorName()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
+            return line.substr(line.find(':') + 2);
+    return "unknown processor";
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: EscapeBench [--quick] [--rounds N] [--portable]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int rounds = 3;
+    int stride = 1;
+    ColumnEscaper::Path path = ColumnEscaper::Path::Fast;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--quick") == 0) {
+            rounds = 1;
+            stride = 8;
+        } else if (std::strcmp(argv[a], "--rounds") == 0 && a + 1 < argc) {
+            rounds = std::atoi(argv[++a]);
+            if (rounds < 1)
+                return usage();
+        } else if (std::strcmp(argv[a], "--portable") == 0) {
+            path = ColumnEscaper::Path::Portable;
+        } else {
+            return usage();
+        }
+    }
+
+    // clang-format off
+    const BenchView views[] = {
+        {"default",         "-2",  "0.5", "-1.25", "1.25",   30},
+        {"default",         "-2",  "0.5", "-1.25", "1.25",  256},
+        {"default",         "-2",  "0.5", "-1.25", "1.25", 1000},
+        {"mirrored",        "0.5", "-2",  "-1.25", "1.25",  256},
+        {"zoom 1e-6",       "-0.743644387", "-0.743643387", "0.131825404", "0.131826404", 2000},
+        {"zoom 1e-12",      "-0.743643887037651", "-0.743643887036651",
+                            "0.13182590420483", "0.13182590420583", 3000},
+        {"inside cardioid", "-0.3", "-0.1", "-0.1", "0.1", 5000},
+    };
+    // clang-format on
+
+    const bool fast = path == ColumnEscaper::Path::Fast && ColumnEscaper::hasFastPath();
+    std::printf("Escape kernel (%s path) against the plain loop on %s\n", fast ? "fast x87" : "portable",
+                processorName().c_str());
+    std::printf("%d round%s, %s columns, single thread\n", rounds, rounds == 1 ? "" : "s",
+                stride == 1 ? "all" : "every 8th of the");
+    std::printf("%-16s %6s %14s %9s %12s %12s %8s %15s\n", "view", "limit", "steps", "distinct",
+                "plain ns/st", "kernel ns/st", "ratio", "ratio min..max");
+
+    ColumnEscaper escaper;
+    escaper.setPath(path);
+    Image expected(static_cast<std::size_t>(kSize * kSize));
+    Image actual(static_cast<std::size_t>(kSize * kSize));
+    double lowestRatio = 1e300;
+    const double benchStart = threadSeconds();
+    for (const BenchView &view : views) {
+        const Grid grid = gridOf(view);
+        std::vector<double> plainTimes, kernelTimes, ratios;
+        std::uint64_t steps = 0;
+        for (int r = 0; r < rounds; ++r) {
+            double plainTime = 0, kernelTime = 0;
+            std::uint64_t kernelSteps = 0;
+            for (int first = 0, block = 0; first < kSize; first += kBlockColumns, ++block) {
+                const int firstTaken = (first + stride - 1) / stride * stride;
+                const Columns columns{firstTaken, std::min(first + kBlockColumns, kSize), stride};
+                for (int turn = 0; turn < 2; ++turn) {
+                    const double start = threadSeconds();
+                    if ((turn == 0) == ((block + r) % 2 == 0)) {
+                        plainColumns(grid, view.limit, columns, expected);
+                        plainTime += threadSeconds() - start;
+                    } else {
+                        kernelSteps += kernelColumns(grid, view.limit, columns, escaper, actual);
+                        kernelTime += threadSeconds() - start;
+                    }
+                }
+            }
+            if (!sameImage(view, expected, actual, stride))
+                return 1;
+            steps = stepsOf(expected, view.limit, stride);
+            if (kernelSteps != steps) {
+                std::fprintf(
+                    stderr,
+                    "MISMATCH in view '%s' (limit %d): the kernel counted %llu steps, the image needs "
+                    "%llu\n",
+                    view.name, view.limit, static_cast<unsigned long long>(kernelSteps),
+                    static_cast<unsigned long long>(steps));
+                return 1;
+            }
+            plainTimes.push_back(plainTime);
+            kernelTimes.push_back(kernelTime);
+            ratios.push_back(plainTime / kernelTime);
+        }
+        const double ratio = median(ratios);
+        lowestRatio = std::min(lowestRatio, ratio);
+        const double perStep = 1e9 / static_cast<double>(steps);
+        std::printf("%-16s %6d %14llu %9d %12.3f %12.3f %7.2fx %7.2f..%-7.2f\n", view.name, view.limit,
+                    static_cast<unsigned long long>(steps), distinctSteps(expected, stride),
+                    median(plainTimes) * perStep, median(kernelTimes) * perStep, ratio,
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
+        std::fflush(stdout);
+    }
+    std::printf("All pixels identical. Lowest median ratio %.2fx; %.0f s of processor time in all.\n",
+                lowestRatio, threadSeconds() - benchStart);
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "EscapeLanes.h"
+
+namespace EscapeLanes {
+
+void refill(Lanes &lanes, int k, ColumnFeed &column)
+{
+    if (column.nextRow >= kRows) {
+        lanes.row[k] = -1;
+        return;
+    }
+    const int row = column.nextRow++;
+    const long double ci = column.ci[row];
+    const long double zr = 0, zi = 0;
+    lanes.t1[k] = zr * zr - zi * zi;
+    lanes.v[k] = ci + (zi * 2) * zr;
+    lanes.ci[k] = ci;
+    lanes.row[k] = row;
+    lanes.left[k] = column.limit;
+}
+
+int busyLanes(const Lanes &lanes)
+{
+    int busy = 0;
+    for (int k = 0; k < kLanes; ++k)
+        busy += lanes.row[k] >= 0;
+    return busy;
+}
+
+namespace {
+
+// One step of lane k; true when its pixel escapes at it. The squares the
+// escape test computes are the ones the next t1 uses.
+bool stepLane(Lanes &lanes, int k, const ColumnFeed &column)
+{
+    const long double zr = (column.cr + lanes.t1[k]) + column.left;
+    const long double zi = lanes.v[k] + column.top;
+    const long double zr2 = zr * zr, zi2 = zi * zi;
+    lanes.t1[k] = zr2 - zi2;
+    lanes.v[k] = lanes.ci[k] + (zi * 2) * zr;
+    return zr2 + zi2 > 4;
+}
+
+void finish(Lanes &lanes, int k, ColumnFeed &column, std::int32_t result)
+{
+    column.steps[lanes.row[k]] = result;
+    refill(lanes, k, column);
+}
+
+} // namespace
+
+std::uint64_t runPortable(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
+{
+    std::uint64_t steps = 0;
+    for (std::int32_t round = 0; round < maxRounds; ++round) {
+        bool busy = false;
+        for (int k = 0; k < kLanes; ++k) {
+            if (lanes.row[k] < 0)
+                continue;
+            busy = true;
+            ++steps;
+            // left counts down from the limit: the step just run was number
+            // limit - left, counting from 0.
+            if (stepLane(lanes, k, column))
+                finish(lanes, k, column, column.limit - lanes.left[k]);
+            else if (--lanes.left[k] == 0)
+                finish(lanes, k, column, kNoEscape);
+        }
+        if (!busy)
+            break;
+    }
+    return steps;
+}
+
+} // namespace EscapeLanes

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Extended.h"
+
+#include <cstdint>
+
+// The inner loops behind ColumnEscaper: three pixels ("lanes") of one column
+// iterated side by side with the per-step arithmetic of EscapeKernel.h.
+// Independent pixels give the floating-point unit independent work while one
+// pixel's step waits for the result of the previous one. A lane whose pixel
+// ends stores the result and takes the next row of the column at once.
+namespace EscapeLanes {
+
+inline constexpr int kLanes = 3;
+inline constexpr int kRows = 600;
+inline constexpr std::int32_t kNoEscape = -1;
+
+// The column being computed and the rows still to come.
+struct ColumnFeed {
+    long double cr = 0; // fx * dx
+    double left = 0;
+    double top = 0;
+    const long double *ci = nullptr; // (y/600)*dy for every row y
+    std::int32_t *steps = nullptr;   // each finished row's escape step
+    int nextRow = kRows;             // the next row to give to a lane
+    std::int32_t limit = 1;          // steps per pixel at most, >= 1
+};
+
+// The pixels in flight. Between two steps a pixel is held as the two sums
+// its next step completes: that step computes
+//   zr = (cr + t1) + left;  zi = v + top,
+// where t1 = zr*zr - zi*zi and v = ci + (zi*2)*zr of the previous iterate.
+// This is the same arithmetic as keeping zr and zi, cut at another place.
+struct Lanes {
+    long double t1[kLanes] = {};
+    long double v[kLanes] = {};
+    long double ci[kLanes] = {};
+    int row[kLanes] = {-1, -1, -1}; // -1: the lane is idle
+    std::int32_t left[kLanes] = {}; // steps to go before the limit
+};
+
+// Gives lane k the column's next row, z = 0, or makes it idle when every
+// row has been handed out.
+void refill(Lanes &lanes, int k, ColumnFeed &column);
+
+int busyLanes(const Lanes &lanes);
+
+// Runs rounds of one step for every busy lane, at most maxRounds of them,
+// and stops early once every lane is idle. A lane whose pixel escapes or
+// reaches the limit writes its row's result and is refilled. Returns the
+// number of steps run.
+std::uint64_t runPortable(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds);
+
+// As runPortable, in hand-scheduled x87 code, for when every lane is busy.
+// It stops at the end of the round in which a lane becomes idle.
+// Available when hasX87Lanes(); otherwise it is runPortable.
+std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds);
+
+bool hasX87Lanes();
+
+} // namespace EscapeLanes

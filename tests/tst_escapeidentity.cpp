@@ -1,0 +1,291 @@
+// The column kernel must give every pixel exactly the escape step of the
+// iteration written out plainly, on both of its paths, however its work is
+// cut into slices.
+
+#include "EscapeKernel.h"
+
+#include <QTest>
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = Escape::kImageSize;
+
+struct View {
+    const char *name;
+    long double left, right, top, bottom;
+};
+
+// clang-format off
+const View kViews[] = {
+    {"default",   -2, 0.5L, -1.25L, 1.25L},
+    {"mirrored",  0.5L, -2, -1.25L, 1.25L},
+    {"deep zoom", -0.743643887037651L, -0.743643887036651L, 0.13182590420483L, 0.13182590420583L},
+    {"cardioid",  -0.3L, -0.1L, -0.1L, 0.1L},
+    {"no width",  -0.75L, -0.75L, -1.25L, 1.25L},   // dx = 0: every column the same
+    {"no height", -2, 0.5L, 0.1L, 0.1L},             // dy = 0: every row the same
+    {"tiny",      -1e-300L, 1e-300L, -1e-300L, 1e-300L}, // squares below the double range
+    {"huge",      1e300L, 1.5e300L, -1e300L, 1e300L},    // squares beyond double, not extended
+    {"zoom",      -0.743644387L, -0.743643387L, 0.131825404L, 0.131826404L},
+};
+// clang-format on
+
+constexpr int kDefault = 0, kDeepZoom = 2, kCardioid = 3, kZoom = 8;
+
+// The values a render takes from the four coordinates: differences in
+// extended, everything stored as double.
+struct Grid {
+    double dx, dy, left, top;
+};
+
+Grid gridOf(const View &view)
+{
+    return {static_cast<double>(view.right - view.left), static_cast<double>(view.bottom - view.top),
+            static_cast<double>(view.left), static_cast<double>(view.top)};
+}
+
+// The escape-time loop as a render describes it, one pixel at a time.
+std::int32_t plainStep(const Grid &g, int x, int y, std::int32_t maxIter)
+{
+    const double fx = static_cast<double>(x / 600.0L);
+    long double zr = 0, zi = 0;
+    std::int32_t i = 0;
+    do {
+        const long double t1 = zr * zr - zi * zi;
+        const long double t2 = (zi * 2) * zr;
+        zr = (static_cast<long double>(fx) * g.dx + t1) + g.left;
+        zi = ((y / 600.0L) * g.dy + t2) + g.top;
+        if (zr * zr + zi * zi > 4)
+            return i;
+        ++i;
+    } while (i < maxIter);
+    return Escape::kNoEscape;
+}
+
+std::vector<std::int32_t> plainColumn(const Grid &g, int x, std::int32_t maxIter)
+{
+    std::vector<std::int32_t> steps(kSize);
+    for (int y = 0; y < kSize; ++y)
+        steps[static_cast<std::size_t>(y)] = plainStep(g, x, y, maxIter);
+    return steps;
+}
+
+// Steps the plain loop runs for these rows.
+std::uint64_t workOf(const std::vector<std::int32_t> &steps, std::int32_t maxIter, int firstRow = 0)
+{
+    std::uint64_t work = 0;
+    for (int y = firstRow; y < kSize; ++y) {
+        const std::int32_t s = steps[static_cast<std::size_t>(y)];
+        work += s == Escape::kNoEscape ? static_cast<std::uint64_t>(std::max(maxIter, 1))
+                                       : static_cast<std::uint64_t>(s) + 1;
+    }
+    return work;
+}
+
+Escape::Column columnOf(const Grid &g, int x)
+{
+    return Escape::column(x, g.dx, g.dy, g.left, g.top);
+}
+
+const char *pathName(ColumnEscaper::Path path)
+{
+    return path == ColumnEscaper::Path::Fast ? "fast" : "portable";
+}
+
+const ColumnEscaper::Path kPaths[] = {ColumnEscaper::Path::Fast, ColumnEscaper::Path::Portable};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ColumnEscaper::Path)
+
+class EscapeIdentityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plainLoopKnownPixels();
+    void fastPathIsCompiled();
+    void wholeColumns_data();
+    void wholeColumns();
+    void roundingSensitive_data();
+    void roundingSensitive();
+    void slicedAdvance_data();
+    void slicedAdvance();
+    void restartAtRow_data();
+    void restartAtRow();
+};
+
+// The reference itself, on the two pixels whose fate is worked out by hand:
+// (0, 0) is c = -2 - 1.25i with |c|^2 > 4; (480, 300) is c = 2^-53 + 0i
+// (480/600 rounds to a double just below 0.8).
+void EscapeIdentityTest::plainLoopKnownPixels()
+{
+    const Grid g = gridOf(kViews[kDefault]);
+    QCOMPARE(plainStep(g, 0, 0, 30), 0);
+    QCOMPARE(plainStep(g, 480, 300, 30), Escape::kNoEscape);
+    QCOMPARE(plainStep(g, 480, 300, 1000), Escape::kNoEscape);
+}
+
+void EscapeIdentityTest::fastPathIsCompiled()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    QVERIFY(ColumnEscaper::hasFastPath());
+#else
+    QVERIFY(!ColumnEscaper::hasFastPath());
+#endif
+}
+
+void EscapeIdentityTest::wholeColumns_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<ColumnEscaper::Path>("path");
+    const std::int32_t limits[] = {0, 1, -5, 2, 30, 256};
+    for (int v = 0; v < static_cast<int>(std::size(kViews)); ++v)
+        for (const std::int32_t limit : limits)
+            for (const ColumnEscaper::Path path : kPaths)
+                QTest::addRow("%s, limit %d, %s", kViews[v].name, limit, pathName(path))
+                    << v << limit << path;
+}
+
+// Columns at both edges, the middle and in between, every row, in one go.
+void EscapeIdentityTest::wholeColumns()
+{
+    QFETCH(int, view);
+    QFETCH(int, limit);
+    QFETCH(ColumnEscaper::Path, path);
+    const Grid g = gridOf(kViews[view]);
+    ColumnEscaper escaper;
+    escaper.setPath(path);
+    for (const int x : {0, 1, 137, 300, 480, 599}) {
+        const std::vector<std::int32_t> expected = plainColumn(g, x, limit);
+        escaper.start(columnOf(g, x), 0, limit);
+        QCOMPARE(escaper.advance(UINT64_MAX), kSize);
+        QVERIFY(escaper.finished());
+        for (int y = 0; y < kSize; ++y) {
+            const std::int32_t want = expected[static_cast<std::size_t>(y)];
+            if (escaper.step(y) != want)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): kernel %3, plain loop %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(escaper.step(y))
+                                     .arg(want)));
+            if (y % 37 == 0)
+                QCOMPARE(Escape::escapeStep(columnOf(g, x), y, limit), want);
+        }
+        QCOMPARE(escaper.stepsRun(), workOf(expected, limit));
+    }
+}
+
+void EscapeIdentityTest::roundingSensitive_data()
+{
+    QTest::addColumn<ColumnEscaper::Path>("path");
+    for (const ColumnEscaper::Path path : kPaths)
+        QTest::addRow("%s", pathName(path)) << path;
+}
+
+// Near the boundary, a thousand steps amplify a single different rounding
+// (an operation done in another order, say) into a different escape step
+// for some pixels: every 30th column of this zoom has a few such pixels.
+void EscapeIdentityTest::roundingSensitive()
+{
+    QFETCH(ColumnEscaper::Path, path);
+    const std::int32_t limit = 1000;
+    const Grid g = gridOf(kViews[kZoom]);
+    ColumnEscaper escaper;
+    escaper.setPath(path);
+    for (int x = 0; x < kSize; x += 30) {
+        const std::vector<std::int32_t> expected = plainColumn(g, x, limit);
+        escaper.start(columnOf(g, x), 0, limit);
+        escaper.advance(UINT64_MAX);
+        for (int y = 0; y < kSize; ++y)
+            QCOMPARE(escaper.step(y), expected[static_cast<std::size_t>(y)]);
+    }
+}
+
+void EscapeIdentityTest::slicedAdvance_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<ColumnEscaper::Path>("path");
+    for (const int v : {kDefault, kDeepZoom, kCardioid})
+        for (const int budget : {1, 7, 1000})
+            for (const ColumnEscaper::Path path : kPaths)
+                QTest::addRow("%s, budget %d, %s", kViews[v].name, budget, pathName(path))
+                    << v << budget << path;
+}
+
+// Slices that end in the middle of pixels: a slice keeps to its budget
+// (give or take one step per lane), rows become final in order, and the
+// results are those of one uninterrupted run.
+void EscapeIdentityTest::slicedAdvance()
+{
+    QFETCH(int, view);
+    QFETCH(int, budget);
+    QFETCH(ColumnEscaper::Path, path);
+    const std::int32_t limit = 256;
+    const int x = 300;
+    const Grid g = gridOf(kViews[view]);
+    const std::vector<std::int32_t> expected = plainColumn(g, x, limit);
+    ColumnEscaper escaper;
+    escaper.setPath(path);
+    escaper.start(columnOf(g, x), 0, limit);
+    QCOMPARE(escaper.rowsDone(), 0);
+    int rowsDone = 0;
+    while (!escaper.finished()) {
+        const std::uint64_t before = escaper.stepsRun();
+        const int now = escaper.advance(static_cast<std::uint64_t>(budget));
+        QCOMPARE(now, escaper.rowsDone());
+        QVERIFY(now >= rowsDone);
+        QVERIFY(escaper.stepsRun() > before);
+        QVERIFY(escaper.stepsRun() - before <= static_cast<std::uint64_t>(budget) + 2);
+        for (; rowsDone < now; ++rowsDone)
+            QCOMPARE(escaper.step(rowsDone), expected[static_cast<std::size_t>(rowsDone)]);
+    }
+    QCOMPARE(rowsDone, kSize);
+    QCOMPARE(escaper.stepsRun(), workOf(expected, limit));
+}
+
+void EscapeIdentityTest::restartAtRow_data()
+{
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<ColumnEscaper::Path>("path");
+    for (const int firstRow : {1, 299, 598, 599, 600})
+        for (const ColumnEscaper::Path path : kPaths)
+            QTest::addRow("row %d, %s", firstRow, pathName(path)) << firstRow << path;
+}
+
+// A restart in the middle of another column, of another view with another
+// dy, starting at a later row: nothing of the first run may leak into the
+// second.
+void EscapeIdentityTest::restartAtRow()
+{
+    QFETCH(int, firstRow);
+    QFETCH(ColumnEscaper::Path, path);
+    const std::int32_t limit = 256;
+    const Grid first = gridOf(kViews[kDeepZoom]);
+    const Grid second = gridOf(kViews[kDefault]);
+    ColumnEscaper escaper;
+    escaper.setPath(path);
+    escaper.start(columnOf(first, 17), 0, limit);
+    escaper.advance(5000);
+    QVERIFY(!escaper.finished());
+
+    const int x = 450;
+    const std::vector<std::int32_t> expected = plainColumn(second, x, limit);
+    escaper.start(columnOf(second, x), firstRow, limit);
+    QCOMPARE(escaper.rowsDone(), firstRow);
+    QCOMPARE(escaper.stepsRun(), std::uint64_t{0});
+    QCOMPARE(escaper.finished(), firstRow >= kSize);
+    while (!escaper.finished())
+        escaper.advance(777);
+    for (int y = firstRow; y < kSize; ++y)
+        QCOMPARE(escaper.step(y), expected[static_cast<std::size_t>(y)]);
+    QCOMPARE(escaper.stepsRun(), workOf(expected, limit, firstRow));
+}
+
+QTEST_APPLESS_MAIN(EscapeIdentityTest)
+
+#include "tst_escapeidentity.moc"
