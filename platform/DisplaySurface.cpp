@@ -90,8 +90,8 @@ void DisplaySurface::copyRect(const QRect &target, Bitmap &bitmap, const QRect &
 {
     if (target.size() == source.size() && target.topLeft() == source.topLeft() &&
         source.contains(bitmap.rect()) && target.contains(m_canvas.rect())) {
-        // A full copy leaves the canvas showing exactly the bitmap.
-        m_lastSource = nullptr;
+        // A full copy leaves the canvas showing exactly the bitmap; only
+        // what differs from it now has to be copied.
         drawBitmap(QPoint(0, 0), bitmap);
         return;
     }

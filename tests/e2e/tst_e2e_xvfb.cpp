@@ -1,18 +1,24 @@
-// The real program on a virtual X server: what reaches the screen after
-// start-up and after a zoom by a real pointer, and that closing the window
-// ends the process. The screen is read back with ImageMagick's import and
-// compared pixel by pixel with the independent reference render.
+// The real program on a virtual X server, driven as a person drives it: the
+// real pointer and keyboard through xdotool, the screen read back with
+// ImageMagick's import and compared pixel by pixel with the independent
+// reference render. Every test function gets a freshly started program, so
+// each begins at the default view with the pointer never over the image.
 #include "ReferenceRender.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <fcntl.h>
@@ -34,11 +40,39 @@ constexpr int kImageSize = 600;
 // The render is progressive and much slower under the sanitizers.
 constexpr int kScreenTimeoutMs = 30000;
 constexpr int kToolTimeoutMs = 20000;
+constexpr int kPollMs = 50;
 
 const ReferenceView kDefaultView{-2, 0.5L, -1.25L, 1.25L, 30};
 const ReferenceView kZoomedView{-0.954166666666667L, -0.545833333333333L, -0.204166666666667L,
                                 0.204166666666667L, 40};
+const ReferenceView kLoadedView{-1, 0, -0.5L, 0.5L, 50, 3, 2, 1};
+const QByteArray kLoadedViewFile = "[window]\ntopleft.rel=-1\ntopleft.img=0\nbottomright.rel=-0,5\n"
+                                   "bottomright.img=0,5\niter=50\nr=3\ng=2\nb=1\n";
+const QByteArray kDefaultViewFile = "[window]\ntopleft.rel=-2\ntopleft.img=0,5\nbottomright.rel=-1,25\n"
+                                    "bottomright.img=1,25\niter=30\nr=1\ng=2\nb=3\n";
 const QPoint kZoomPoint(300, 300);
+// A 600 x 600 picture at 32 bits per pixel behind the two headers.
+constexpr qint64 kPictureFileSize = 14 + 40 + qint64(kImageSize) * kImageSize * 4;
+
+// Window titles as xdotool's regular expressions. The file dialogs are
+// given no caption, so they carry Qt's own titles.
+const QString kMainWindowTitle = QStringLiteral("^Quelvora v 1\\.2$");
+const QString kSaveDialogTitle = QStringLiteral("^Save As$");
+const QString kOpenDialogTitle = QStringLiteral("^Open$");
+const QString kAboutBoxTitle = QStringLiteral("^O programu\\.\\.\\.$");
+
+// Buttons of the main window, in its client coordinates.
+const QRect kSavePositionButton(616, 224, 81, 25);
+const QRect kLoadPositionButton(704, 224, 89, 25);
+const QRect kSavePictureButton(648, 496, 113, 25);
+const QRect kAboutButton(648, 568, 113, 33);
+
+// The About box's first link, in its client coordinates: where its caption
+// starts, and a point on it.
+const QRect kFirstLinkArea(16, 80, 60, 13);
+const QPoint kFirstLinkPoint(24, 86);
+const QRgb kLinkColour = qRgb(0, 0, 255);
+const QRgb kLinkHoverColour = qRgb(0, 255, 255);
 
 // Children die with the test, even when it is killed on a timeout.
 void dieWithParent()
@@ -86,20 +120,102 @@ QString colourName(QRgb rgb)
     return QStringLiteral("(%1, %2, %3)").arg(qRed(rgb)).arg(qGreen(rgb)).arg(qBlue(rgb));
 }
 
+QString describe(const Difference &d)
+{
+    return QStringLiteral("%1 pixels differ; first at image (%2, %3): %4 instead of %5")
+        .arg(d.count)
+        .arg(d.first.x())
+        .arg(d.first.y())
+        .arg(colourName(d.actual), colourName(d.expected));
+}
+
 // The outline the program draws around the pointer: columns cx - 49 and
-// cx + 48, rows cy - 49 and cy + 48, in white.
+// cx + 48, rows cy - 49 and cy + 48, in white, as far as they fall inside
+// the image.
 QImage withSelectionSquare(QImage image, QPoint centre)
 {
     const QRgb white = qRgb(255, 255, 255);
     const int left = centre.x() - 49, right = centre.x() + 48;
     const int top = centre.y() - 49, bottom = centre.y() + 48;
+    auto plot = [&image, white](int x, int y) {
+        if (image.valid(x, y))
+            image.setPixel(x, y, white);
+    };
     for (int i = 0; i < 98; ++i) {
-        image.setPixel(left + i, top, white);
-        image.setPixel(left + i, bottom, white);
-        image.setPixel(left, top + i, white);
-        image.setPixel(right, top + i, white);
+        plot(left + i, top);
+        plot(left + i, bottom);
+        plot(left, top + i);
+        plot(right, top + i);
     }
     return image;
+}
+
+int countPixels(const QImage &image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & RGB_MASK) == (colour & RGB_MASK);
+    return count;
+}
+
+// Reads the picture file the program writes: a 14-byte file header, a
+// 40-byte information header, 32 bits per pixel (blue, green, red, unused)
+// with no colour table, rows bottom-up.
+QImage decodePicture(const QByteArray &bytes, QString *error)
+{
+    if (bytes.size() < 54) {
+        *error = QStringLiteral("%1 bytes are fewer than the two headers").arg(bytes.size());
+        return {};
+    }
+    const char *data = bytes.constData();
+    const qint64 width = qFromLittleEndian<qint32>(data + 18), height = qFromLittleEndian<qint32>(data + 22);
+    const struct {
+        const char *name;
+        qint64 actual, expected;
+    } fields[] = {
+        {"signature", qFromLittleEndian<quint16>(data), 0x4D42}, // "BM"
+        {"file size", qFromLittleEndian<quint32>(data + 2), bytes.size()},
+        {"offset of the pixels", qFromLittleEndian<quint32>(data + 10), 54},
+        {"information header size", qFromLittleEndian<quint32>(data + 14), 40},
+        {"width", width, kImageSize},
+        {"height (positive: bottom-up)", height, kImageSize},
+        {"planes", qFromLittleEndian<quint16>(data + 26), 1},
+        {"bits per pixel", qFromLittleEndian<quint16>(data + 28), 32},
+        {"compression", qFromLittleEndian<quint32>(data + 30), 0},
+        {"length of the file", bytes.size(), 54 + width * height * 4},
+    };
+    for (const auto &field : fields) {
+        if (field.actual != field.expected) {
+            *error = QStringLiteral("%1 is %2, not %3")
+                         .arg(QLatin1String(field.name))
+                         .arg(field.actual)
+                         .arg(field.expected);
+            return {};
+        }
+    }
+    QImage image(kImageSize, kImageSize, QImage::Format_RGB32);
+    const auto *pixels = reinterpret_cast<const uchar *>(data + 54);
+    for (int row = 0; row < kImageSize; ++row) {
+        const uchar *in = pixels + qsizetype(row) * kImageSize * 4;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(kImageSize - 1 - row));
+        for (int x = 0; x < kImageSize; ++x)
+            out[x] = qRgb(in[4 * x + 2], in[4 * x + 1], in[4 * x]);
+    }
+    return image;
+}
+
+// Polls until done() holds or the time is up; says whether it held.
+bool pollUntil(const std::function<bool()> &done, int timeoutMs = kToolTimeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kPollMs);
+    }
 }
 
 #ifdef QUELVORA_E2E_HAVE_XCB
@@ -146,19 +262,43 @@ public:
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void cleanupTestCase() { stopAll(); }
 
     void startUpShowsTheDefaultView();
-    void pointerShowsTheSelectionSquare();
-    void clickZoomsIntoTheSquare();
+    void clickZoomsIntoTheSquareAroundThePointer();
+    void savePositionWritesTheView();
+    void loadPositionShowsTheLoadedView_data();
+    void loadPositionShowsTheLoadedView();
+    void savePictureWritesTheImageWithoutTheSquare();
+    void aboutBoxClosesOnlyThroughItsOkButton();
     void closingTheWindowEndsTheProgram();
 
 private:
     bool startServer(QString *error);
     std::optional<QByteArray> runTool(const QString &program, const QStringList &arguments,
-                                      int timeoutMs = kToolTimeoutMs);
+                                      bool quiet = false);
+    bool xdotool(const QStringList &arguments)
+    {
+        return runTool(QStringLiteral("xdotool"), arguments).has_value();
+    }
+    bool movePointer(QPoint screen);
+    bool clickButton(const QRect &clientRect);
+    QStringList visibleWindows(const QString &titlePattern);
+    QString waitForWindow(const QString &titlePattern);
+    bool waitForWindowGone(const QString &titlePattern);
+    bool waitForKeyboardFocus(const QString &windowId);
+    std::optional<QRect> windowGeometry(const QString &windowId);
+    void chooseFile(const QString &dialogTitle, const QString &typedPath);
     QImage screenshot();
-    void waitForScreen(const QImage &expected);
+    void waitForScreen(const QList<QImage> &acceptable);
+    void waitForScreen(const QImage &expected) { waitForScreen(QList<QImage>{expected}); }
+    QString failureStem() const;
+    QString notWritten(const QString &path) const;
+    QString programOutput();
+    bool programEnded();
+    QString programState();
     QPoint screenPoint(QPoint imagePoint) const { return m_clientOrigin + imagePoint; }
     void stopAll();
 
@@ -168,12 +308,15 @@ private:
     QByteArray m_programOutput;
     QString m_windowId;
     QPoint m_clientOrigin;
+    QTemporaryDir m_files{QDir::tempPath() + QStringLiteral("/quelvora-e2e-XXXXXX")};
 };
 
 bool E2eXvfbTest::startServer(QString *error)
 {
     // Xvfb picks a free display itself and writes its number to this pipe
-    // once it accepts connections.
+    // once it accepts connections. Without -noreset it would reset whenever
+    // its last client leaves, as between two runs of the program or two
+    // xdotool calls, and refuse a program connecting meanwhile.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = QStringLiteral("pipe2 failed");
@@ -188,7 +331,7 @@ bool E2eXvfbTest::startServer(QString *error)
     m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                    {QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
     close(writeEnd);
     const bool started = m_server.waitForStarted(kToolTimeoutMs);
 
@@ -216,7 +359,7 @@ bool E2eXvfbTest::startServer(QString *error)
 }
 
 std::optional<QByteArray> E2eXvfbTest::runTool(const QString &program, const QStringList &arguments,
-                                               int timeoutMs)
+                                               bool quiet)
 {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -225,17 +368,201 @@ std::optional<QByteArray> E2eXvfbTest::runTool(const QString &program, const QSt
     tool.setProcessEnvironment(environment);
     tool.setChildProcessModifier(dieWithParent);
     tool.start(program, arguments);
-    if (!tool.waitForFinished(timeoutMs)) {
-        qWarning().noquote() << program << arguments.join(u' ') << "did not finish in" << timeoutMs << "ms";
+    if (!tool.waitForFinished(kToolTimeoutMs)) {
+        qWarning().noquote() << program << arguments.join(u' ') << "did not finish in" << kToolTimeoutMs
+                             << "ms";
         stopProcess(tool);
         return std::nullopt;
     }
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(u' ') << "failed with" << tool.exitCode() << ":"
-                             << tool.readAllStandardError();
+        if (!quiet)
+            qWarning().noquote() << program << arguments.join(u' ') << "failed with" << tool.exitCode() << ":"
+                                 << tool.readAllStandardError();
         return std::nullopt;
     }
     return tool.readAllStandardOutput();
+}
+
+// The pointer jumps; it crosses nothing on the way, so the program sees it
+// only where it lands.
+bool E2eXvfbTest::movePointer(QPoint screen)
+{
+    // mousemove --sync waits for the pointer to leave where it is, for
+    // seconds when it is there already.
+    const auto location =
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (location &&
+        location->startsWith(QStringLiteral("X=%1\nY=%2\n").arg(screen.x()).arg(screen.y()).toLatin1()))
+        return true;
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()),
+                    QString::number(screen.y())});
+}
+
+bool E2eXvfbTest::clickButton(const QRect &clientRect)
+{
+    return movePointer(m_clientOrigin + clientRect.center()) &&
+           xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QStringList E2eXvfbTest::visibleWindows(const QString &titlePattern)
+{
+    // xdotool fails when it finds none.
+    const auto found = runTool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern},
+        true);
+    return found ? QString::fromLatin1(*found).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+// The id of a shown window with that title, or empty when none has
+// appeared in time.
+QString E2eXvfbTest::waitForWindow(const QString &titlePattern)
+{
+    QString id;
+    pollUntil([&] {
+        id = visibleWindows(titlePattern).value(0);
+        return !id.isEmpty() || programEnded();
+    });
+    return id;
+}
+
+bool E2eXvfbTest::waitForWindowGone(const QString &titlePattern)
+{
+    return pollUntil([&] { return visibleWindows(titlePattern).isEmpty(); });
+}
+
+// With no window manager, the program gives a window the keyboard itself
+// when it shows it; keys sent before then would go elsewhere.
+bool E2eXvfbTest::waitForKeyboardFocus(const QString &windowId)
+{
+    return pollUntil([&] {
+        const auto focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, true);
+        return focus && focus->trimmed() == windowId.toLatin1();
+    });
+}
+
+std::optional<QRect> E2eXvfbTest::windowGeometry(const QString &windowId)
+{
+    const auto shell = runTool(QStringLiteral("xdotool"),
+                               {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    if (!shell)
+        return std::nullopt;
+    QRect geometry(-1, -1, 0, 0);
+    for (const QByteArray &line : shell->split('\n')) {
+        const QByteArray value = line.mid(line.indexOf('=') + 1);
+        if (line.startsWith("X="))
+            geometry.moveLeft(value.toInt());
+        else if (line.startsWith("Y="))
+            geometry.moveTop(value.toInt());
+        else if (line.startsWith("WIDTH="))
+            geometry.setWidth(value.toInt());
+        else if (line.startsWith("HEIGHT="))
+            geometry.setHeight(value.toInt());
+    }
+    if (geometry.x() < 0 || geometry.y() < 0 || geometry.isEmpty())
+        return std::nullopt;
+    return geometry;
+}
+
+// Types the path into the file dialog that has just been asked for and
+// accepts it with Enter. The name field has the focus when it opens.
+void E2eXvfbTest::chooseFile(const QString &dialogTitle, const QString &typedPath)
+{
+    const QString dialog = waitForWindow(dialogTitle);
+    QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no window titled %1 appeared").arg(dialogTitle)));
+    QVERIFY2(waitForKeyboardFocus(dialog), "the file dialog did not get the keyboard");
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), typedPath}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY2(
+        waitForWindowGone(dialogTitle),
+        qPrintable(QStringLiteral("the file dialog is still open after typing %1 and Enter").arg(typedPath)));
+}
+
+QImage E2eXvfbTest::screenshot()
+{
+    const auto png = runTool(QStringLiteral("import"),
+                             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    return png ? QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+QString E2eXvfbTest::failureStem() const
+{
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *row = QTest::currentDataTag())
+        name += u'-' + QString::fromLatin1(row).replace(u' ', u'_');
+    return QDir(QStringLiteral(QUELVORA_E2E_OUTPUT_DIR)).filePath(name);
+}
+
+QString E2eXvfbTest::notWritten(const QString &path) const
+{
+    const QStringList present = QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden);
+    return QStringLiteral("%1 was not written; the folder holds: %2")
+        .arg(path, present.isEmpty() ? QStringLiteral("nothing") : present.join(QStringLiteral(", ")));
+}
+
+QString E2eXvfbTest::programOutput()
+{
+    m_programOutput += m_program.readAll();
+    return QString::fromLocal8Bit(m_programOutput);
+}
+
+// The test runs no event loop, so the program's end is noticed only when
+// asked for.
+bool E2eXvfbTest::programEnded()
+{
+    if (m_program.state() != QProcess::NotRunning)
+        m_program.waitForFinished(0);
+    return m_program.state() == QProcess::NotRunning;
+}
+
+QString E2eXvfbTest::programState()
+{
+    if (!programEnded())
+        return QStringLiteral("still runs");
+    if (m_program.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("crashed");
+    return QStringLiteral("ended with exit code %1").arg(m_program.exitCode());
+}
+
+// Polls the screen until the image area shows exactly one of the
+// acceptable pictures.
+void E2eXvfbTest::waitForScreen(const QList<QImage> &acceptable)
+{
+    QDeadlineTimer deadline(kScreenTimeoutMs);
+    QImage screen;
+    Difference difference;
+    for (;;) {
+        if (programEnded())
+            QFAIL(qPrintable(
+                QStringLiteral("the program %1; output:\n%2").arg(programState(), programOutput())));
+        screen = screenshot();
+        if (!screen.isNull()) {
+            const QImage area = screen.copy(QRect(m_clientOrigin, acceptable.first().size()));
+            for (qsizetype i = 0; i < acceptable.size(); ++i) {
+                const Difference d = compareImages(area, acceptable[i]);
+                if (d.count == 0)
+                    return;
+                if (i == 0)
+                    difference = d;
+            }
+        }
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(kPollMs);
+    }
+
+    const QString stem = failureStem();
+    screen.save(stem + QStringLiteral("-screen.png"));
+    acceptable.first().save(stem + QStringLiteral("-expected.png"));
+    QFAIL(qPrintable(QStringLiteral("after %1 ms the image area at (%2, %3) matches none of the %4 expected "
+                                    "pictures; against the first, %5. Last screen: %6-screen.png, "
+                                    "expected image: %6-expected.png. Program output:\n%7")
+                         .arg(kScreenTimeoutMs)
+                         .arg(m_clientOrigin.x())
+                         .arg(m_clientOrigin.y())
+                         .arg(acceptable.size())
+                         .arg(screen.isNull() ? QStringLiteral("no screenshot") : describe(difference), stem,
+                              programOutput())));
 }
 
 void E2eXvfbTest::initTestCase()
@@ -246,14 +573,25 @@ void E2eXvfbTest::initTestCase()
                                  .arg(QString::fromLatin1(tool))));
     }
     QVERIFY2(QFileInfo::exists(QStringLiteral(QUELVORA_BINARY)), QUELVORA_BINARY);
+    QVERIFY2(m_files.isValid(), qPrintable(m_files.errorString()));
+    // The paths are typed on a US keyboard.
+    const QString folder = m_files.path();
+    QVERIFY2(std::all_of(folder.cbegin(), folder.cend(),
+                         [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; }),
+             qPrintable(
+                 QStringLiteral("the temporary folder %1 has characters xdotool may not type").arg(folder)));
 
     QString error;
     QVERIFY2(startServer(&error), qPrintable(error));
+}
 
-    // The pointer starts in the middle of the screen, over the image; parked
-    // off the window, it moves nothing until the test moves it.
-    QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                QStringLiteral("0"), QStringLiteral("0")}));
+void E2eXvfbTest::init()
+{
+    // Left over when the last init() failed, as cleanup() then does not run.
+    stopProcess(m_program);
+    // Parked off the window before it appears, the pointer moves nothing
+    // until a test moves it.
+    QVERIFY(movePointer(QPoint(0, 0)));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
@@ -269,80 +607,37 @@ void E2eXvfbTest::initTestCase()
         leakOptions += u':';
     environment.insert(QStringLiteral("LSAN_OPTIONS"),
                        leakOptions + QStringLiteral("suppressions=" QUELVORA_E2E_LSAN_SUPPRESSIONS));
+    m_programOutput.clear();
     m_program.setProcessEnvironment(environment);
+    // The file dialogs open here: a small folder of the test's own.
+    m_program.setWorkingDirectory(m_files.path());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setChildProcessModifier(dieWithParent);
     m_program.start(QStringLiteral(QUELVORA_BINARY), {});
     QVERIFY2(m_program.waitForStarted(kToolTimeoutMs), qPrintable(m_program.errorString()));
 
-    const auto found =
-        runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("^Quelvora v 1\\.2$")});
-    QVERIFY2(found, "the window \"Quelvora v 1.2\" did not appear");
-    m_windowId = QString::fromLatin1(found->split('\n').value(0)).trimmed();
-
-    const auto geometry = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                              QStringLiteral("--shell"), m_windowId});
+    m_windowId = waitForWindow(kMainWindowTitle);
+    QVERIFY2(
+        !m_windowId.isEmpty(),
+        qPrintable(QStringLiteral("the window \"Quelvora v 1.2\" did not appear; the program %1; output:\n%2")
+                       .arg(programState(), programOutput())));
+    const auto geometry = windowGeometry(m_windowId);
     QVERIFY(geometry);
-    int x = -1, y = -1;
-    for (const QByteArray &line : geometry->split('\n')) {
-        if (line.startsWith("X="))
-            x = line.mid(2).toInt();
-        else if (line.startsWith("Y="))
-            y = line.mid(2).toInt();
-    }
-    QVERIFY2(x >= 0 && y >= 0 && x + kImageSize <= 1024 && y + kImageSize <= 768, geometry->constData());
+    QVERIFY2(QRect(0, 0, 1024, 768).contains(QRect(geometry->topLeft(), QSize(kImageSize, kImageSize))),
+             qPrintable(QStringLiteral("window at (%1, %2)").arg(geometry->x()).arg(geometry->y())));
     // With no window manager there is no frame: the window is its client area.
-    m_clientOrigin = QPoint(x, y);
+    m_clientOrigin = geometry->topLeft();
 }
 
-QImage E2eXvfbTest::screenshot()
+void E2eXvfbTest::cleanup()
 {
-    const auto png = runTool(QStringLiteral("import"),
-                             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
-    return png ? QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// Polls the screen until the image area shows exactly the expected picture.
-void E2eXvfbTest::waitForScreen(const QImage &expected)
-{
-    QDeadlineTimer deadline(kScreenTimeoutMs);
-    QImage screen;
-    Difference difference;
-    for (;;) {
-        if (m_program.state() == QProcess::NotRunning)
-            QFAIL(qPrintable(QStringLiteral("the program ended (exit code %1):\n%2")
-                                 .arg(m_program.exitCode())
-                                 .arg(QString::fromLocal8Bit(m_program.readAll()))));
-        screen = screenshot();
-        if (!screen.isNull()) {
-            difference = compareImages(screen.copy(QRect(m_clientOrigin, expected.size())), expected);
-            if (difference.count == 0)
-                return;
-        }
-        if (deadline.hasExpired())
-            break;
-        QThread::msleep(100);
+    if (QTest::currentTestFailed()) {
+        const QString file = failureStem() + QStringLiteral("-failure.png");
+        if (screenshot().save(file))
+            qInfo().noquote() << "screen at the failure:" << file;
+        qInfo().noquote() << "program output:" << programOutput();
     }
-
-    const QString stem = QDir(QStringLiteral(QUELVORA_E2E_OUTPUT_DIR))
-                             .filePath(QString::fromLatin1(QTest::currentTestFunction()));
-    screen.save(stem + QStringLiteral("-screen.png"));
-    expected.save(stem + QStringLiteral("-expected.png"));
-    m_programOutput += m_program.readAll();
-    QFAIL(qPrintable(
-        QStringLiteral("after %1 ms the image area at (%2, %3) still differs in %4 pixels; first at "
-                       "image (%5, %6): %7 instead of %8. Last screen: %9-screen.png, expected "
-                       "image: %9-expected.png. Program output:\n%10")
-            .arg(kScreenTimeoutMs)
-            .arg(m_clientOrigin.x())
-            .arg(m_clientOrigin.y())
-            .arg(screen.isNull() ? -1 : difference.count)
-            .arg(difference.first.x())
-            .arg(difference.first.y())
-            .arg(colourName(difference.actual), colourName(difference.expected), stem,
-                 QString::fromLocal8Bit(m_programOutput))));
+    stopProcess(m_program);
 }
 
 void E2eXvfbTest::startUpShowsTheDefaultView()
@@ -350,36 +645,180 @@ void E2eXvfbTest::startUpShowsTheDefaultView()
     waitForScreen(referenceImage(kDefaultView));
 }
 
-void E2eXvfbTest::pointerShowsTheSelectionSquare()
+void E2eXvfbTest::clickZoomsIntoTheSquareAroundThePointer()
 {
-    const QPoint at = screenPoint(kZoomPoint);
-    QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                QString::number(at.x()), QString::number(at.y())}));
-    const QImage expected = withSelectionSquare(referenceImage(kDefaultView), kZoomPoint);
-    QCOMPARE(expected.pixel(251, 251), qRgb(255, 255, 255));
-    QCOMPARE(expected.pixel(348, 348), qRgb(255, 255, 255));
-    waitForScreen(expected);
-}
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(movePointer(screenPoint(kZoomPoint)));
+    const QImage squared = withSelectionSquare(referenceImage(kDefaultView), kZoomPoint);
+    QCOMPARE(squared.pixel(251, 251), qRgb(255, 255, 255));
+    QCOMPARE(squared.pixel(348, 348), qRgb(255, 255, 255));
+    waitForScreen(squared);
+    if (QTest::currentTestFailed())
+        return;
 
-void E2eXvfbTest::clickZoomsIntoTheSquare()
-{
-    QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     // The pointer has not moved since, so no square is drawn on the new view.
     waitForScreen(referenceImage(kZoomedView));
+}
+
+void E2eXvfbTest::savePositionWritesTheView()
+{
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    const QString typed = m_files.filePath(QStringLiteral("saved"));
+    const QString file = typed + QStringLiteral(".pos");
+    QFile::remove(file);
+
+    QVERIFY(clickButton(kSavePositionButton));
+    chooseFile(kSaveDialogTitle, typed);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The file is written whole under a temporary name and then renamed.
+    QVERIFY2(pollUntil([&] { return QFileInfo::exists(file); }), qPrintable(notWritten(file)));
+    QVERIFY2(!QFileInfo::exists(typed), "the default extension was not appended");
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), kDefaultViewFile);
+}
+
+void E2eXvfbTest::loadPositionShowsTheLoadedView_data()
+{
+    QTest::addColumn<QString>("typedName");
+    QTest::newRow("full name") << QStringLiteral("view.pos");
+    QTest::newRow("without the extension") << QStringLiteral("view");
+}
+
+void E2eXvfbTest::loadPositionShowsTheLoadedView()
+{
+    QFETCH(QString, typedName);
+    QFile file(m_files.filePath(QStringLiteral("view.pos")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(kLoadedViewFile), qint64(kLoadedViewFile.size()));
+    file.close();
+
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(clickButton(kLoadPositionButton));
+    chooseFile(kOpenDialogTitle, m_files.filePath(typedName));
+    if (QTest::currentTestFailed())
+        return;
+
+    const QImage loaded = referenceImage(kLoadedView);
+    // A repaint of the area the dialog covered that comes after the render
+    // adds the square around the pointer's last position over the image,
+    // (0, 0) while it has never been there.
+    waitForScreen({loaded, withSelectionSquare(loaded, QPoint(0, 0))});
+}
+
+void E2eXvfbTest::savePictureWritesTheImageWithoutTheSquare()
+{
+    const QImage image = referenceImage(kDefaultView);
+    waitForScreen(image);
+    if (QTest::currentTestFailed())
+        return;
+    // The square is on the screen, and stays there as the pointer jumps to
+    // the button.
+    QVERIFY(movePointer(screenPoint(kZoomPoint)));
+    waitForScreen(withSelectionSquare(image, kZoomPoint));
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString typed = m_files.filePath(QStringLiteral("picture"));
+    const QString path = typed + QStringLiteral(".bmp");
+    QFile::remove(path);
+    QVERIFY(clickButton(kSavePictureButton));
+    chooseFile(kSaveDialogTitle, typed);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The file is written whole under a temporary name and then renamed.
+    QVERIFY2(pollUntil([&] { return QFileInfo::exists(path); }), qPrintable(notWritten(path)));
+    QVERIFY2(!QFileInfo::exists(typed), "the default extension was not appended");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), kPictureFileSize);
+    QString error;
+    const QImage saved = decodePicture(bytes, &error);
+    QVERIFY2(!saved.isNull(), qPrintable(error));
+    const Difference difference = compareImages(saved, image);
+    if (difference.count != 0) {
+        const QString stem = failureStem();
+        saved.save(stem + QStringLiteral("-saved.png"));
+        image.save(stem + QStringLiteral("-expected.png"));
+        QFAIL(qPrintable(QStringLiteral("the saved picture is not the image: %1. Decoded: %2-saved.png, "
+                                        "expected: %2-expected.png")
+                             .arg(describe(difference), stem)));
+    }
+}
+
+void E2eXvfbTest::aboutBoxClosesOnlyThroughItsOkButton()
+{
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(clickButton(kAboutButton));
+    const QString box = waitForWindow(kAboutBoxTitle);
+    QVERIFY2(!box.isEmpty(), "the About box did not appear");
+    QVERIFY2(waitForKeyboardFocus(box), "the About box did not get the keyboard");
+    const auto geometry = windowGeometry(box);
+    QVERIFY(geometry);
+    const QRect linkArea = kFirstLinkArea.translated(geometry->topLeft());
+    auto linkShows = [&](QRgb colour) {
+        return pollUntil([&] { return countPixels(screenshot().copy(linkArea), colour) > 0; },
+                         kScreenTimeoutMs);
+    };
+    QVERIFY2(linkShows(kLinkColour), "the first link is not blue");
+
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    // Events are handled in order: once the link under the pointer has
+    // turned aqua, Esc has been handled too.
+    QVERIFY(movePointer(geometry->topLeft() + kFirstLinkPoint));
+    bool closed = false;
+    const bool hovered = pollUntil(
+        [&] {
+            closed = visibleWindows(kAboutBoxTitle).isEmpty();
+            return closed || countPixels(screenshot().copy(linkArea), kLinkHoverColour) > 0;
+        },
+        kScreenTimeoutMs);
+    QVERIFY2(!closed, "Esc closed the About box");
+    QVERIFY2(hovered, "the link under the pointer did not turn aqua");
+
+    // The OK button has had the focus since the box opened.
+    QVERIFY(movePointer(QPoint(0, 0)));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Enter did not close the About box: OK has no focus?");
+
+    // The main window takes clicks again, and the box comes back as the
+    // pointer left it.
+    QVERIFY(clickButton(kAboutButton));
+    const QString again = waitForWindow(kAboutBoxTitle);
+    QVERIFY2(!again.isEmpty(), "the About box did not appear a second time");
+    QVERIFY2(linkShows(kLinkColour), "the first link is not blue again");
+    QVERIFY2(waitForKeyboardFocus(again), "the About box did not get the keyboard a second time");
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Enter did not close the About box a second time");
 }
 
 void E2eXvfbTest::closingTheWindowEndsTheProgram()
 {
 #ifdef QUELVORA_E2E_HAVE_XCB
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(requestWindowClose(m_display, m_windowId.toUInt()));
     const bool finished = m_program.waitForFinished(kScreenTimeoutMs);
-    m_programOutput += m_program.readAll();
     QVERIFY2(finished, qPrintable(QStringLiteral("still running after the close request; output:\n") +
-                                  QString::fromLocal8Bit(m_programOutput)));
+                                  programOutput()));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(m_program.exitCode() == 0, qPrintable(QStringLiteral("exit code %1; output:\n%2")
-                                                       .arg(m_program.exitCode())
-                                                       .arg(QString::fromLocal8Bit(m_programOutput))));
+    QVERIFY2(m_program.exitCode() == 0,
+             qPrintable(
+                 QStringLiteral("exit code %1; output:\n%2").arg(m_program.exitCode()).arg(programOutput())));
 #else
     QSKIP("built without the xcb library, so the window cannot be asked to close");
 #endif
