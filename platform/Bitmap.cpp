@@ -1,13 +1,10 @@
 #include "Bitmap.h"
 
-#include <climits>
-
 QRgb Bitmap::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0;
-    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                    static_cast<std::size_t>(x)];
+    return m_pixels[index(x, y)];
 }
 
 void Bitmap::setColumn(int x, int top, int bottom, const QRgb *colours)
@@ -17,15 +14,22 @@ void Bitmap::setColumn(int x, int top, int bottom, const QRgb *colours)
     const int first = std::max(top, 0), end = std::min(bottom, m_height);
     if (first >= end)
         return;
-    QRgb *pixel = m_pixels.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(m_width) +
-                  static_cast<std::size_t>(x);
-    const QRgb *colour = colours + (first - top);
-    for (int y = first; y < end; ++y, pixel += m_width)
-        *pixel = *colour++;
-    m_dirtyLeft = std::min(m_dirtyLeft, x);
-    m_dirtyRight = std::max(m_dirtyRight, x);
-    m_dirtyTop = std::min(m_dirtyTop, first);
-    m_dirtyBottom = std::max(m_dirtyBottom, end - 1);
+    std::copy(colours + (first - top), colours + (end - top),
+              m_pixels.begin() + static_cast<std::ptrdiff_t>(index(x, first)));
+    markDirty(x, first, end - 1);
+}
+
+QImage Bitmap::image() const
+{
+    if (m_width == 0 || m_height == 0)
+        return {};
+    QImage image(m_width, m_height, QImage::Format_RGB32);
+    for (int y = 0; y < m_height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < m_width; ++x)
+            row[x] = m_pixels[index(x, y)];
+    }
+    return image;
 }
 
 QRect Bitmap::takeDirtyRect()
@@ -40,14 +44,6 @@ QRect Bitmap::takeDirtyRect()
     return dirty;
 }
 
-void Bitmap::markAllDirty()
-{
-    m_dirtyLeft = 0;
-    m_dirtyTop = 0;
-    m_dirtyRight = m_width - 1;
-    m_dirtyBottom = m_height - 1;
-}
-
 void Bitmap::resize(int width, int height)
 {
     width = std::max(width, 0);
@@ -58,14 +54,14 @@ void Bitmap::resize(int width, int height)
                              qRgb(255, 255, 255));
     const int keepWidth = std::min(width, m_width);
     const int keepHeight = std::min(height, m_height);
-    for (int y = 0; y < keepHeight; ++y)
-        std::copy_n(m_pixels.begin() + static_cast<std::ptrdiff_t>(y) * m_width, keepWidth,
-                    pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    for (int x = 0; x < keepWidth; ++x)
+        std::copy_n(m_pixels.begin() + static_cast<std::ptrdiff_t>(index(x, 0)), keepHeight,
+                    pixels.begin() + static_cast<std::ptrdiff_t>(x) * height);
     m_pixels.swap(pixels);
     m_width = width;
     m_height = height;
-    m_image = m_pixels.empty() ? QImage()
-                               : QImage(reinterpret_cast<const uchar *>(m_pixels.data()), width, height,
-                                        width * static_cast<int>(sizeof(QRgb)), QImage::Format_RGB32);
-    markAllDirty();
+    if (width > 0 && height > 0) {
+        markDirty(0, 0, height - 1);
+        markDirty(width - 1, 0, height - 1);
+    }
 }

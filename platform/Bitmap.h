@@ -13,6 +13,9 @@
 // growing it fills the new area white and keeps what was there, and
 // setting a size it already has changes nothing. It remembers which part
 // changed since the display last took it, so the display copies only that.
+//
+// Pixels are kept column by column: the renderer fills the image a column
+// at a time, and so does the display take it over.
 class Bitmap {
 public:
     int width() const { return m_width; }
@@ -21,17 +24,12 @@ public:
     void setHeight(int height) { resize(m_width, height); }
     QRect rect() const { return {0, 0, m_width, m_height}; }
 
-    // Inline on purpose: the renderer writes every pixel through here.
     void setPixel(int x, int y, QRgb colour)
     {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height)
             return;
-        m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                 static_cast<std::size_t>(x)] = colour;
-        m_dirtyLeft = std::min(m_dirtyLeft, x);
-        m_dirtyRight = std::max(m_dirtyRight, x);
-        m_dirtyTop = std::min(m_dirtyTop, y);
-        m_dirtyBottom = std::max(m_dirtyBottom, y);
+        m_pixels[index(x, y)] = colour;
+        markDirty(x, y, y);
     }
     QRgb pixel(int x, int y) const;
 
@@ -39,19 +37,31 @@ public:
     // same as a setPixel for each, without a call per pixel.
     void setColumn(int x, int top, int bottom, const QRgb *colours);
 
-    // A view of the pixels (Format_RGB32); valid until the next resize.
-    const QImage &image() const { return m_image; }
+    // Column x from row 0 down, height() pixels.
+    const QRgb *column(int x) const { return m_pixels.data() + index(x, 0); }
+
+    // The pixels as an image (Format_RGB32, rows top-down).
+    QImage image() const;
 
     // The part changed since the last call, and forgets it.
     QRect takeDirtyRect();
 
 private:
+    std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height) + static_cast<std::size_t>(y);
+    }
+    void markDirty(int x, int top, int bottom)
+    {
+        m_dirtyLeft = std::min(m_dirtyLeft, x);
+        m_dirtyRight = std::max(m_dirtyRight, x);
+        m_dirtyTop = std::min(m_dirtyTop, top);
+        m_dirtyBottom = std::max(m_dirtyBottom, bottom);
+    }
     void resize(int width, int height);
-    void markAllDirty();
 
     int m_width = 0;
     int m_height = 0;
     std::vector<QRgb> m_pixels;
-    QImage m_image;
     int m_dirtyLeft = INT_MAX, m_dirtyTop = INT_MAX, m_dirtyRight = -1, m_dirtyBottom = -1;
 };

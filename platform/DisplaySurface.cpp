@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <cstring>
 
 namespace {
 constexpr int kFrameMs = 8; // faster than any screen refreshes
@@ -64,24 +63,14 @@ void DisplaySurface::drawBitmap(const QPoint &at, Bitmap &bitmap)
     const QRect area = stale & bitmap.rect().translated(at) & m_canvas.rect();
     if (area.isEmpty())
         return;
-    const QImage &source = bitmap.image();
-    const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
-    const qsizetype sourceStride = source.bytesPerLine(), targetStride = m_canvas.bytesPerLine();
-    const uchar *from =
-        source.constBits() + (area.top() - at.y()) * sourceStride + (area.left() - at.x()) * 4;
-    uchar *to = m_canvas.bits() + area.top() * targetStride + area.left() * 4;
-    if (area.width() <= 16) {
-        // A render draws a couple of new columns at a time: too narrow to
-        // be worth a library call per row.
-        for (int rows = area.height(); rows > 0; --rows, from += sourceStride, to += targetStride) {
-            const auto *source = reinterpret_cast<const QRgb *>(from);
-            auto *target = reinterpret_cast<QRgb *>(to);
-            for (int x = 0; x < area.width(); ++x)
-                target[x] = source[x];
-        }
-    } else {
-        for (int rows = area.height(); rows > 0; --rows, from += sourceStride, to += targetStride)
-            std::memcpy(to, from, rowBytes);
+    // Column by column, as the bitmap keeps its pixels.
+    const qsizetype targetStride = m_canvas.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb *from = bitmap.column(x - at.x()) + (area.top() - at.y());
+        QRgb *to = canvas + area.top() * targetStride + x;
+        for (int rows = area.height(); rows > 0; --rows, to += targetStride)
+            *to = *from++;
     }
     changed(area);
 }
