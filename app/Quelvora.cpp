@@ -10,6 +10,7 @@ int main(int argc, char **argv)
     GuardedApplication application(argc, argv);
     Q_INIT_RESOURCE(quelvora);
     readDecimalSeparatorFromLocale();
+    installToolkitTranslations();
     application.setWindowIcon(QIcon(QStringLiteral(":/quelvora64.png")));
     TForm1 form;
     TAboutBox aboutBox;

@@ -4,3 +4,7 @@
 // (LC_ALL, then LC_NUMERIC, then LANG), and makes it the one the number
 // texts use.
 void readDecimalSeparatorFromLocale();
+
+// Puts the toolkit's own texts (file dialogs, standard buttons) into the
+// user's language, as the desktop's own dialogs would be.
+void installToolkitTranslations();

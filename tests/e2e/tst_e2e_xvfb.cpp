@@ -55,10 +55,12 @@ const QPoint kZoomPoint(300, 300);
 constexpr qint64 kPictureFileSize = 14 + 40 + qint64(kImageSize) * kImageSize * 4;
 
 // Window titles as xdotool's regular expressions. The file dialogs are
-// given no caption, so they carry Qt's own titles.
+// given no caption, so they carry Qt's own titles, in Czech where Qt's
+// translations are installed ("Uložit jako", "Otevřít"; the legacy window
+// name xdotool reads spells the accented letters in several bytes).
 const QString kMainWindowTitle = QStringLiteral("^Quelvora v 1\\.2$");
-const QString kSaveDialogTitle = QStringLiteral("^Save As$");
-const QString kOpenDialogTitle = QStringLiteral("^Open$");
+const QString kSaveDialogTitle = QStringLiteral("^(Save As|Ulo.+ jako)$");
+const QString kOpenDialogTitle = QStringLiteral("^(Open|Otev.+t)$");
 const QString kAboutBoxTitle = QStringLiteral("^O programu\\.\\.\\.$");
 
 // Buttons of the main window, in its client coordinates.
