@@ -9,6 +9,7 @@
 #include "ErrorHandler.h"
 #include "EscapeKernel.h"
 #include "Extended.h"
+#include "FormFont.h"
 #include "IniFile.h"
 #include "IntegerText.h"
 #include "NumberText.h"
@@ -77,16 +78,6 @@ void processPendingEvents()
 }
 
 } // namespace
-
-QFont formFont()
-{
-    // The desktop's sans-serif at 11 pixels, narrowed to the widths the
-    // fixed layout was drawn for.
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(11);
-    font.setStretch(QFont::SemiCondensed);
-    return font;
-}
 
 QString defaultCoordinateText(int field)
 {

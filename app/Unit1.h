@@ -44,9 +44,6 @@ private:
     void drawImageWithSquare(int cx, int cy);
 };
 
-// The font of the program's windows.
-QFont formFont();
-
 // The default text of a coordinate field (1 to 4), written with the
 // locale's decimal separator.
 QString defaultCoordinateText(int field);

@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "ErrorHandler.h"
+#include "FormFont.h"
 #include "LinkLabel.h"
 
 #include <QDesktopServices>
@@ -20,16 +21,6 @@
 TAboutBox *AboutBox = nullptr;
 
 namespace {
-// The main window's font: the desktop's sans-serif at 11 pixels, narrowed
-// by stretch.
-QFont boxFont(int stretch)
-{
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(11);
-    font.setStretch(stretch);
-    return font;
-}
-
 // Whether every caption in the panel ends before the next one on its row,
 // or before the panel's edge.
 bool captionsFit(const QFrame *panel)
@@ -84,7 +75,7 @@ void TAboutBox::fitCaptions()
     // Where the desktop's font is wider than the layout was drawn for, it is
     // narrowed further until no caption runs into its neighbour.
     for (int stretch = QFont::SemiCondensed; stretch >= QFont::ExtraCondensed; --stretch) {
-        setFont(boxFont(stretch));
+        setFont(formFont(stretch));
         for (QLabel *label : Panel1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
             if (!label->text().isEmpty())
                 label->adjustSize();
