@@ -10,7 +10,10 @@
 // The ratio shown is the median over the rounds of the plain loop's time
 // divided by the kernel's time in that round. Times are processor time of
 // this thread. --quick runs one round over every eighth column. --portable
-// times the kernel's portable path instead of the fast one.
+// times the kernel's portable path instead of the fast one. "run" is the
+// share of the plain loop's steps the kernel ran: less where pixels settle
+// on a cycle, which the kernel notices. Times per step are per step of the
+// plain loop.
 
 #include "EscapeKernel.h"
 
@@ -222,7 +225,7 @@ int main(int argc, char **argv)
                 processorName().c_str());
     std::printf("%d round%s, %s columns, single thread\n", rounds, rounds == 1 ? "" : "s",
                 stride == 1 ? "all" : "every 8th of the");
-    std::printf("%-16s %6s %14s %9s %12s %12s %8s %15s\n", "view", "limit", "steps", "distinct",
+    std::printf("%-16s %6s %14s %9s %6s %12s %12s %8s %15s\n", "view", "limit", "steps", "distinct", "run",
                 "plain ns/st", "kernel ns/st", "ratio", "ratio min..max");
 
     ColumnEscaper escaper;
@@ -234,10 +237,10 @@ int main(int argc, char **argv)
     for (const BenchView &view : views) {
         const Grid grid = gridOf(view);
         std::vector<double> plainTimes, kernelTimes, ratios;
-        std::uint64_t steps = 0;
+        std::uint64_t steps = 0, kernelSteps = 0;
         for (int r = 0; r < rounds; ++r) {
             double plainTime = 0, kernelTime = 0;
-            std::uint64_t kernelSteps = 0;
+            kernelSteps = 0;
             for (int first = 0, block = 0; first < kSize; first += kBlockColumns, ++block) {
                 const int firstTaken = (first + stride - 1) / stride * stride;
                 const Columns columns{firstTaken, std::min(first + kBlockColumns, kSize), stride};
@@ -255,11 +258,13 @@ int main(int argc, char **argv)
             if (!sameImage(view, expected, actual, stride))
                 return 1;
             steps = stepsOf(expected, view.limit, stride);
-            if (kernelSteps != steps) {
+            // Fewer when pixels come back to an earlier state and skip the
+            // rest of their steps; never more.
+            if (kernelSteps > steps) {
                 std::fprintf(
                     stderr,
                     "MISMATCH in view '%s' (limit %d): the kernel counted %llu steps, the image needs "
-                    "%llu\n",
+                    "only %llu\n",
                     view.name, view.limit, static_cast<unsigned long long>(kernelSteps),
                     static_cast<unsigned long long>(steps));
                 return 1;
@@ -271,8 +276,9 @@ int main(int argc, char **argv)
         const double ratio = median(ratios);
         lowestRatio = std::min(lowestRatio, ratio);
         const double perStep = 1e9 / static_cast<double>(steps);
-        std::printf("%-16s %6d %14llu %9d %12.3f %12.3f %7.2fx %7.2f..%-7.2f\n", view.name, view.limit,
-                    static_cast<unsigned long long>(steps), distinctSteps(expected, stride),
+        std::printf("%-16s %6d %14llu %9d %5.1f%% %12.3f %12.3f %7.2fx %7.2f..%-7.2f\n", view.name,
+                    view.limit, static_cast<unsigned long long>(steps), distinctSteps(expected, stride),
+                    100.0 * static_cast<double>(kernelSteps) / static_cast<double>(steps),
                     median(plainTimes) * perStep, median(kernelTimes) * perStep, ratio,
                     *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()));

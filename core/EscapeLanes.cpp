@@ -16,6 +16,7 @@ void refill(Lanes &lanes, int k, ColumnFeed &column)
     lanes.ci[k] = ci;
     lanes.row[k] = row;
     lanes.left[k] = column.limit;
+    lanes.looks[k] = -kQuietLooks;
 }
 
 int busyLanes(const Lanes &lanes)
@@ -38,6 +39,22 @@ bool stepLane(Lanes &lanes, int k, const ColumnFeed &column)
     lanes.t1[k] = zr2 - zi2;
     lanes.v[k] = lanes.ci[k] + (zi * 2) * zr;
     return zr2 + zi2 > 4;
+}
+
+// One look of lane k for a repeated state (Lanes). True when its state
+// equals the snapshot.
+bool repeatsState(Lanes &lanes, int k)
+{
+    const std::int32_t looks = ++lanes.looks[k];
+    if (looks <= 0)
+        return false;
+    if (looks > 1 && lanes.t1[k] == lanes.seenT1[k] && lanes.v[k] == lanes.seenV[k])
+        return true;
+    if ((looks & (looks - 1)) == 0) {
+        lanes.seenT1[k] = lanes.t1[k];
+        lanes.seenV[k] = lanes.v[k];
+    }
+    return false;
 }
 
 void finish(Lanes &lanes, int k, ColumnFeed &column, std::int32_t result)
@@ -67,6 +84,11 @@ std::uint64_t runPortable(Lanes &lanes, ColumnFeed &column, std::int32_t maxRoun
         }
         if (!busy)
             break;
+        // Between rounds, as in runX87, which keeps the per-step work as it is.
+        if ((round + 1) % kCheckInterval == 0)
+            for (int k = 0; k < kLanes; ++k)
+                if (lanes.row[k] >= 0 && repeatsState(lanes, k))
+                    finish(lanes, k, column, kNoEscape);
     }
     return steps;
 }

@@ -26,6 +26,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
 static_assert(sizeof(long double) == 16, "the x87 code steps through long double arrays 16 bytes at a time");
+static_assert((EscapeLanes::kCheckInterval & (EscapeLanes::kCheckInterval - 1)) == 0,
+              "rounds are counted off against a mask");
 
 namespace EscapeLanes {
 
@@ -104,6 +106,7 @@ bool hasX87Lanes()
     "addl $1, " QV_FEED(nextRow) "\n\t"                                                        \
     "movl " QV_FEED(limit) ", %%eax\n\t"                                                       \
     "movl %%eax, " QV_LANE(left, 4, K) "\n\t"                                                  \
+    "movl %[quiet], " QV_LANE(looks, 4, K) "\n\t"                                             \
     "shlq $4, %%rcx\n\t"                                                                       \
     "addq " QV_FEED(ci) ", %%rcx\n\t"      /* &ci[row]                                      */ \
     "movdqu (%%rcx), %%xmm0\n\t"           /* the lane's copy of ci, in one store, which    */ \
@@ -120,6 +123,38 @@ bool hasX87Lanes()
     "movl $1, %[stop]\n\t"                 /* not now: the round has added cr to every lane */ \
     "jmp " RESUME "b\n\t"
 
+// Between two rounds, lane K (t1 in st(A), v in st(B); AP1, BP1 are A+1
+// and B+1) looks for a repeated state as repeatsState() in EscapeLanes.cpp
+// does: counts the look, goes on to CYCLE when (t1, v) equals the snapshot,
+// and moves the snapshot after 1, 2, 4, ... looks. fucomip pops the
+// snapshot it compares with; unordered (NaN) sets ZF and PF.
+#define QV_LANE_CYCLE(K, A, B, AP1, BP1, CYCLE, RESUME)                                       \
+    "movl " QV_LANE(looks, 4, K) ", %%eax\n\t"                                                 \
+    "addl $1, %%eax\n\t"                                                                       \
+    "movl %%eax, " QV_LANE(looks, 4, K) "\n\t"                                                 \
+    "jle " RESUME "f\n\t"                 /* still quiet                                   */ \
+    "cmpl $1, %%eax\n\t"                                                                       \
+    "je 6" K "f\n\t"                      /* the first snapshot                            */ \
+    "fldt " QV_LANE(seenT1, 16, K) "\n\t" /* d1                                            */ \
+    "fucomip %%st(" AP1 "), %%st\n\t"     /* d0                                            */ \
+    "jne 7" K "f\n\t"                                                                          \
+    "jp 7" K "f\n\t"                                                                           \
+    "fldt " QV_LANE(seenV, 16, K) "\n\t"  /* d1                                            */ \
+    "fucomip %%st(" BP1 "), %%st\n\t"     /* d0                                            */ \
+    "jne 7" K "f\n\t"                                                                          \
+    "jp 7" K "f\n\t"                                                                           \
+    "jmp " CYCLE "f\n\t"                                                                       \
+    "7" K ":\n\t"                                                                              \
+    "leal -1(%%rax), %%ecx\n\t"                                                                \
+    "testl %%eax, %%ecx\n\t"                                                                   \
+    "jnz " RESUME "f\n\t"                 /* not a power of two                           */ \
+    "6" K ":\n\t"                                                                              \
+    "fld %%st(" A ")\n\t"                                                                      \
+    "fstpt " QV_LANE(seenT1, 16, K) "\n\t"                                                     \
+    "fld %%st(" B ")\n\t"                                                                      \
+    "fstpt " QV_LANE(seenV, 16, K) "\n\t"                                                      \
+    RESUME ":\n\t"
+
 std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
 {
     std::int32_t rounds = maxRounds;
@@ -132,6 +167,7 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
         "fldt " QV_LANE(t1, 16, "1") "\n\t"
         "fldt " QV_LANE(v, 16, "0") "\n\t"
         "fldt " QV_LANE(t1, 16, "0") "\n\t"
+        ".p2align 4\n\t"                 // the loop starts on a fetch block
         "1:\n\t"
         // A round: cr + t1 of every lane, with one load of cr, then a step
         // of each lane.
@@ -148,12 +184,30 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
         QV_LANE_CHECK("2", "14", "24", "15")
         "subl $1, %[rounds]\n\t"
         "jz 9f\n\t"
+        "testl %[checkMask], %[rounds]\n\t"
+        "jz 5f\n\t"
         "testl %[stop], %[stop]\n\t"
         "jz 1b\n\t"
         "jmp 9f\n\t"
         QV_LANE_END("0", "1", "2", "10", "20", "11")
         QV_LANE_END("1", "3", "4", "12", "22", "13")
         QV_LANE_END("2", "5", "6", "14", "24", "15")
+        // Every kCheckInterval rounds: each lane looks for a repeated state;
+        // a lane that found one ends as at the limit. All lanes are busy
+        // here (a lane that became idle has stopped the loop above), and a
+        // lane that becomes idle now only stops it at the end of the looks.
+        "5:\n\t"
+        "testl %[stop], %[stop]\n\t"
+        "jnz 9f\n\t"
+        QV_LANE_CYCLE("0", "0", "1", "1", "2", "80", "90")
+        QV_LANE_CYCLE("1", "2", "3", "3", "4", "81", "91")
+        QV_LANE_CYCLE("2", "4", "5", "5", "6", "82", "92")
+        "testl %[stop], %[stop]\n\t"
+        "jz 1b\n\t"
+        "jmp 9f\n\t"
+        QV_LANE_END("0", "1", "2", "50", "80", "90")
+        QV_LANE_END("1", "3", "4", "51", "81", "91")
+        QV_LANE_END("2", "5", "6", "52", "82", "92")
         "9:\n\t"
         "fstpt " QV_LANE(t1, 16, "0") "\n\t"
         "fstpt " QV_LANE(v, 16, "0") "\n\t"
@@ -165,6 +219,9 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
         : [lanes] "r"(&lanes), [feed] "r"(&column), [rows] "i"(kRows), [four] "m"(kEscapeRadiusSquared),
           [t1] "i"(offsetof(Lanes, t1)), [v] "i"(offsetof(Lanes, v)), [ci] "i"(offsetof(Lanes, ci)),
           [row] "i"(offsetof(Lanes, row)), [left] "i"(offsetof(Lanes, left)),
+          [seenT1] "i"(offsetof(Lanes, seenT1)), [seenV] "i"(offsetof(Lanes, seenV)),
+          [looks] "i"(offsetof(Lanes, looks)), [checkMask] "i"(kCheckInterval - 1),
+          [quiet] "i"(-kQuietLooks),
           [f_cr] "i"(offsetof(ColumnFeed, cr)), [f_left] "i"(offsetof(ColumnFeed, left)),
           [f_top] "i"(offsetof(ColumnFeed, top)), [f_ci] "i"(offsetof(ColumnFeed, ci)),
           [f_steps] "i"(offsetof(ColumnFeed, steps)), [f_nextRow] "i"(offsetof(ColumnFeed, nextRow)),
@@ -183,6 +240,7 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
 #undef QV_LANE_STEP
 #undef QV_LANE_CHECK
 #undef QV_LANE_END
+#undef QV_LANE_CYCLE
 
 } // namespace EscapeLanes
 

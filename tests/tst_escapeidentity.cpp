@@ -100,6 +100,7 @@ const ColumnEscaper::Path kPaths[] = {ColumnEscaper::Path::Fast, ColumnEscaper::
 } // namespace
 
 Q_DECLARE_METATYPE(ColumnEscaper::Path)
+Q_DECLARE_METATYPE(View)
 
 class EscapeIdentityTest : public QObject {
     Q_OBJECT
@@ -115,6 +116,8 @@ private slots:
     void slicedAdvance();
     void restartAtRow_data();
     void restartAtRow();
+    void longOrbits_data();
+    void longOrbits();
 };
 
 // The reference itself, on the two pixels whose fate is worked out by hand:
@@ -175,7 +178,12 @@ void EscapeIdentityTest::wholeColumns()
             if (y % 37 == 0)
                 QCOMPARE(Escape::escapeStep(columnOf(g, x), y, limit), want);
         }
-        QCOMPARE(escaper.stepsRun(), workOf(expected, limit));
+        // A pixel that comes back to an earlier state skips its remaining
+        // steps, which takes two looks for one after the quiet ones.
+        if (limit <= EscapeLanes::kCheckInterval * (EscapeLanes::kQuietLooks + 1))
+            QCOMPARE(escaper.stepsRun(), workOf(expected, limit));
+        else
+            QVERIFY(escaper.stepsRun() <= workOf(expected, limit));
     }
 }
 
@@ -245,7 +253,7 @@ void EscapeIdentityTest::slicedAdvance()
             QCOMPARE(escaper.step(rowsDone), expected[static_cast<std::size_t>(rowsDone)]);
     }
     QCOMPARE(rowsDone, kSize);
-    QCOMPARE(escaper.stepsRun(), workOf(expected, limit));
+    QVERIFY(escaper.stepsRun() <= workOf(expected, limit));
 }
 
 void EscapeIdentityTest::restartAtRow_data()
@@ -283,7 +291,64 @@ void EscapeIdentityTest::restartAtRow()
         escaper.advance(777);
     for (int y = firstRow; y < kSize; ++y)
         QCOMPARE(escaper.step(y), expected[static_cast<std::size_t>(y)]);
-    QCOMPARE(escaper.stepsRun(), workOf(expected, limit, firstRow));
+    QVERIFY(escaper.stepsRun() <= workOf(expected, limit, firstRow));
+}
+
+void EscapeIdentityTest::longOrbits_data()
+{
+    QTest::addColumn<View>("view");
+    QTest::addColumn<bool>("periodic");
+    QTest::addColumn<ColumnEscaper::Path>("path");
+    // clang-format off
+    const struct {
+        View view;
+        bool periodic; // every pixel settles on a cycle; otherwise every pixel escapes
+    } cases[] = {
+        {kViews[kCardioid],                                                true},  // fixed points
+        {{"period-2 bulb", -1.1L, -0.9L, -0.1L, 0.1L},                     true},
+        {{"period-3 bulb", -0.1426L, -0.1026L, 0.7249L, 0.7649L},          true},
+        {{"period-3 on the axis", -1.7555L, -1.7545L, -0.0005L, 0.0005L}, true},
+        // Close to the neck at -0.75 and to the cusp at 0.25 an orbit
+        // lingers near a fixed point for tens of thousands of steps.
+        {{"slow escape at the neck", -0.75L, -0.75L, 4e-5L, 5e-5L},        false},
+        {{"slow escape at the cusp", 0.2500000011L, 0.2500000012L, 0, 0},  false},
+    };
+    // clang-format on
+    for (const auto &c : cases)
+        for (const ColumnEscaper::Path path : kPaths)
+            QTest::addRow("%s, %s", c.view.name, pathName(path)) << c.view << c.periodic << path;
+}
+
+// A large limit, on the last rows of one column (start() at a later row
+// keeps this quick): a pixel on a cycle is found out early and ends as at
+// the limit, one that merely comes close to a cycle runs on until it
+// escapes.
+void EscapeIdentityTest::longOrbits()
+{
+    QFETCH(View, view);
+    QFETCH(bool, periodic);
+    QFETCH(ColumnEscaper::Path, path);
+    const std::int32_t limit = 100000;
+    const int x = 300, firstRow = 570;
+    const Grid g = gridOf(view);
+    std::vector<std::int32_t> expected(kSize);
+    for (int y = firstRow; y < kSize; ++y) {
+        const std::int32_t want = plainStep(g, x, y, limit);
+        QCOMPARE(want == Escape::kNoEscape, periodic);
+        expected[static_cast<std::size_t>(y)] = want;
+    }
+    ColumnEscaper escaper;
+    escaper.setPath(path);
+    escaper.start(columnOf(g, x), firstRow, limit);
+    escaper.advance(UINT64_MAX);
+    QVERIFY(escaper.finished());
+    for (int y = firstRow; y < kSize; ++y)
+        QCOMPARE(escaper.step(y), expected[static_cast<std::size_t>(y)]);
+    const std::uint64_t work = workOf(expected, limit, firstRow);
+    if (periodic)
+        QVERIFY2(escaper.stepsRun() * 10 < work, qPrintable(QString::number(escaper.stepsRun())));
+    else
+        QCOMPARE(escaper.stepsRun(), work);
 }
 
 QTEST_APPLESS_MAIN(EscapeIdentityTest)
