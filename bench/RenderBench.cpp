@@ -167,13 +167,15 @@ int main(int argc, char **argv)
     std::printf("\nLongest time without event processing during a render (abandoned after a while)\n");
     const View gapViews[] = {
         {"cardioid, limit 1e6", "-0.3", "-0.1", "-0.1", "0.1", 1000000},
-        {"cardioid, limit 2^31-1", "-0.3", "-0.1", "-0.1", "0.1", 2147483647},
+        // Near the neck at -0.75 orbits take tens of millions of steps to
+        // escape, and do not repeat: single pixels take a tenth of a second.
+        {"neck at -0.75, limit 2^31-1", "-0.7500001", "-0.7499999", "0.0000001", "0.0000003", 2147483647},
         {"default, limit 30", "-2", "0.5", "-1.25", "1.25", 30},
     };
     for (const View &view : gapViews) {
         setView(form, view);
         const double gap = longestGapMs(quick ? 1000 : 3000);
-        std::printf("  %-26s %8.2f ms\n", view.name, gap);
+        std::printf("  %-30s %8.2f ms\n", view.name, gap);
     }
 
     std::printf("\nPeak resident memory after the renders: %.1f MiB\n", peakResidentKiB() / 1024.0);
