@@ -77,14 +77,16 @@ void processPendingEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-} // namespace
-
+// The default text of a coordinate field (1 to 4), written with the
+// locale's decimal separator.
 QString defaultCoordinateText(int field)
 {
     static const char *const texts[] = {"-2", "0,5", "-1,25", "1,25"};
     QString text = QString::fromLatin1(texts[field - 1]);
     return text.replace(QLatin1Char(','), QString::fromStdString(decimalSeparator()));
 }
+
+} // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
@@ -100,10 +102,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     // Captions take the width they need, as labels that size themselves do.
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
-    Edit1->setText(defaultCoordinateText(1));
-    Edit2->setText(defaultCoordinateText(2));
-    Edit3->setText(defaultCoordinateText(3));
-    Edit4->setText(defaultCoordinateText(4));
+    writeDefaultCoordinates();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -137,6 +136,14 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::writeDefaultCoordinates()
+{
+    Edit1->setText(defaultCoordinateText(1));
+    Edit2->setText(defaultCoordinateText(2));
+    Edit3->setText(defaultCoordinateText(3));
+    Edit4->setText(defaultCoordinateText(4));
 }
 
 void TForm1::FormCreate()
@@ -173,10 +180,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    Edit1->setText(defaultCoordinateText(1));
-    Edit2->setText(defaultCoordinateText(2));
-    Edit3->setText(defaultCoordinateText(3));
-    Edit4->setText(defaultCoordinateText(4));
+    writeDefaultCoordinates();
     SpinEdit1->setValue(30);
     MaxIter = SpinEdit1->value();
 }

@@ -42,11 +42,8 @@ protected:
 
 private:
     void drawImageWithSquare(int cx, int cy);
+    void writeDefaultCoordinates();
 };
-
-// The default text of a coordinate field (1 to 4), written with the
-// locale's decimal separator.
-QString defaultCoordinateText(int field);
 
 // Renders the view in the fields into FractalBitmap, column by column,
 // showing it as it grows and processing events along the way.
