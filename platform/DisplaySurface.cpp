@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 
 namespace {
 constexpr int kFrameMs = 8; // faster than any screen refreshes
@@ -63,14 +64,21 @@ void DisplaySurface::drawBitmap(const QPoint &at, Bitmap &bitmap)
     const QRect area = stale & bitmap.rect().translated(at) & m_canvas.rect();
     if (area.isEmpty())
         return;
-    // Column by column, as the bitmap keeps its pixels.
+    // The bitmap keeps its pixels column by column, the canvas row by row.
+    // Bands of a few columns copied row by row touch each canvas line once
+    // per band while reading every column in order.
+    constexpr int kBand = 16;
     const qsizetype targetStride = m_canvas.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
-    for (int x = area.left(); x <= area.right(); ++x) {
-        const QRgb *from = bitmap.column(x - at.x()) + (area.top() - at.y());
-        QRgb *to = canvas + area.top() * targetStride + x;
-        for (int rows = area.height(); rows > 0; --rows, to += targetStride)
-            *to = *from++;
+    const QRgb *columns[kBand];
+    for (int bandLeft = area.left(); bandLeft <= area.right(); bandLeft += kBand) {
+        const int width = std::min(kBand, area.right() + 1 - bandLeft);
+        for (int i = 0; i < width; ++i)
+            columns[i] = bitmap.column(bandLeft + i - at.x()) + (area.top() - at.y());
+        QRgb *to = canvas + area.top() * targetStride + bandLeft;
+        for (int row = 0; row < area.height(); ++row, to += targetStride)
+            for (int i = 0; i < width; ++i)
+                to[i] = columns[i][row];
     }
     changed(area);
 }
