@@ -47,7 +47,7 @@ void DisplaySurface::flush()
 {
     if (!m_unflushed.isEmpty())
         update(m_unflushed);
-    m_unflushed = QRect();
+    m_unflushed = QRegion();
     m_sinceFlush.start();
 }
 
