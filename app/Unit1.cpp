@@ -352,22 +352,30 @@ void DrawFractal()
                 // one look covers the whole run of pixels.
                 if (!Rendering)
                     return;
+                // Only an escaped pixel needs the colour step, and only the
+                // colour step can fail; the pixels before the first escaped
+                // one are black, and so is the failing one.
                 const int first = y;
-                try {
-                    for (; y < done; ++y) {
-                        const std::int32_t step = escaper.step(y);
-                        if (step == Escape::kNoEscape) {
-                            colours[y] = black;
-                        } else {
-                            const Rgb c = scheme.colourOf(step, MaxIter);
-                            colours[y] = qRgb(c.r, c.g, c.b);
-                        }
+                int firstEscaped = first;
+                while (firstEscaped < done && escaper.step(firstEscaped) == Escape::kNoEscape)
+                    ++firstEscaped;
+                if (firstEscaped < done) {
+                    try {
+                        scheme.prepare(MaxIter);
+                    } catch (...) {
+                        std::fill(colours + first, colours + firstEscaped + 1, black);
+                        bitmap.setColumn(x, first, firstEscaped + 1, colours + first);
+                        throw;
                     }
-                } catch (...) {
-                    // The failing pixel was set black before its colour.
-                    colours[y] = black;
-                    bitmap.setColumn(x, first, y + 1, colours + first);
-                    throw;
+                }
+                for (; y < done; ++y) {
+                    const std::int32_t step = escaper.step(y);
+                    if (step == Escape::kNoEscape) {
+                        colours[y] = black;
+                    } else {
+                        const Rgb c = scheme.preparedColourOf(step);
+                        colours[y] = qRgb(c.r, c.g, c.b);
+                    }
                 }
                 bitmap.setColumn(x, first, y, colours + first);
             }

@@ -28,11 +28,23 @@ public:
     // division (and its error) still happens at the first escaping pixel.
     Rgb colourOf(std::int32_t i, std::int32_t maxIter)
     {
+        prepare(maxIter);
+        return preparedColourOf(i);
+    }
+
+    // The part of colourOf that can fail: the colour step of the limit.
+    void prepare(std::int32_t maxIter)
+    {
         if (!m_haveStep || maxIter != m_stepLimit) {
             m_step = static_cast<std::uint32_t>(colourStep(maxIter));
             m_stepLimit = maxIter;
             m_haveStep = true;
         }
+    }
+
+    // colourOf for the limit last prepared; never fails.
+    Rgb preparedColourOf(std::int32_t i) const
+    {
         const auto c = channelsFor(m_step, i);
         return {c[m_index[0]], c[m_index[1]], c[m_index[2]]};
     }
