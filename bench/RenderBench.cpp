@@ -152,8 +152,15 @@ int main(int argc, char **argv)
         DrawFractal(); // warm up
         std::vector<double> ratios, kernelTimes, renderTimes;
         for (int round = 0; round < rounds; ++round) {
-            const double kernel = seconds(kernelOnly(view));
-            const double render = seconds(wholeRender());
+            // The order alternates, so that neither side always runs warmer.
+            double kernel = 0, render = 0;
+            if (round % 2 == 0) {
+                kernel = seconds(kernelOnly(view));
+                render = seconds(wholeRender());
+            } else {
+                render = seconds(wholeRender());
+                kernel = seconds(kernelOnly(view));
+            }
             kernelTimes.push_back(kernel * 1000);
             renderTimes.push_back(render * 1000);
             ratios.push_back(render / kernel);
