@@ -31,10 +31,25 @@ void DisplaySurface::resizeEvent(QResizeEvent *)
     m_lastSource = nullptr;
 }
 
-void DisplaySurface::changed(const QRect &rect)
+void DisplaySurface::changed(const QRect &changedRect)
 {
-    m_unflushed |= rect & m_canvas.rect();
-    if (m_unflushed.isEmpty() || m_flushTimer.isActive())
+    const QRect rect = changedRect & m_canvas.rect();
+    if (rect.isEmpty())
+        return;
+    // One rectangle, so that a render's many small changes cost nothing to
+    // record. A change far from the waiting part (the first columns of a
+    // render after the last ones of the one before) would make it cover
+    // everything in between, so that part goes to the window system now.
+    if (!m_unflushed.isEmpty()) {
+        const QRect joined = m_unflushed | rect;
+        const auto area = [](const QRect &r) { return qint64(r.width()) * r.height(); };
+        if (area(joined) > area(m_unflushed) + area(rect)) {
+            update(m_unflushed);
+            m_unflushed = QRect();
+        }
+    }
+    m_unflushed |= rect;
+    if (m_flushTimer.isActive())
         return;
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
     if (since >= kFrameMs)
@@ -47,7 +62,7 @@ void DisplaySurface::flush()
 {
     if (!m_unflushed.isEmpty())
         update(m_unflushed);
-    m_unflushed = QRegion();
+    m_unflushed = QRect();
     m_sinceFlush.start();
 }
 

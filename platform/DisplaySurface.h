@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,10 +50,8 @@ private:
     const Bitmap *m_lastSource = nullptr;
     QPoint m_lastOrigin;
     QRect m_overdrawn;
-    // Changed since the last flush to the window system. A region, not a
-    // bounding rectangle: the last columns of one render and the first of
-    // the next would otherwise make the whole image.
-    QRegion m_unflushed;
+    // Changed since the last flush to the window system.
+    QRect m_unflushed;
     QElapsedTimer m_sinceFlush;
     QTimer m_flushTimer;
 };
