@@ -1,7 +1,8 @@
 // What the window costs on top of the arithmetic: a whole render through
 // the real DrawFractal (progressive display and event processing included)
 // against the escape kernel alone on the same view, the longest time the
-// window goes without processing events, and the memory the program holds.
+// window goes without processing events, how often a render allocates, and
+// the memory the program holds.
 //
 // Usage: RenderBench [--rounds N] [--quick] [--display-only]
 #include "Bitmap.h"
@@ -16,10 +17,36 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+// Every allocation of the process, Qt's included, is counted here.
+namespace {
+std::atomic<std::uint64_t> allocationCount{0};
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void *block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -185,6 +212,19 @@ int main(int argc, char **argv)
         std::printf("  %-30s %8.2f ms\n", view.name, gap);
     }
 
+    // A render of 300 refreshes and event processings allocates a few
+    // times for each refresh that reaches the window system (Qt's paint
+    // events), never per column or per pixel.
+    {
+        const View view = {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256};
+        setView(form, view);
+        DrawFractal();
+        const std::uint64_t before = allocationCount.load();
+        DrawFractal();
+        std::printf("\nAllocations (operator new, Qt's included) during one render of the default view at "
+                    "256: %llu\n",
+                    static_cast<unsigned long long>(allocationCount.load() - before));
+    }
     std::printf("\nPeak resident memory after the renders: %.1f MiB\n", peakResidentKiB() / 1024.0);
     return 0;
 }
