@@ -234,6 +234,14 @@ int main(int argc, char **argv)
     Image actual(static_cast<std::size_t>(kSize * kSize));
     double lowestRatio = 1e300;
     const double benchStart = threadSeconds();
+    // An untimed pass first: the first view timed would otherwise pay for
+    // cold caches and a processor still raising its clock.
+    {
+        const Grid grid = gridOf(views[0]);
+        const Columns columns{0, kSize, stride};
+        plainColumns(grid, views[0].limit, columns, expected);
+        kernelColumns(grid, views[0].limit, columns, escaper, actual);
+    }
     for (const BenchView &view : views) {
         const Grid grid = gridOf(view);
         std::vector<double> plainTimes, kernelTimes, ratios;
