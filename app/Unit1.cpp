@@ -134,11 +134,7 @@ TForm1::RenderScope::RenderScope(TForm1 &form) : m_form(form)
 
 TForm1::RenderScope::~RenderScope()
 {
-    if (--m_form.m_activeRenders == 0 && m_form.m_closeRequested) {
-        m_form.m_closeRequested = false;
-        TForm1 *form = &m_form;
-        QTimer::singleShot(0, form, [form] { form->close(); });
-    }
+    --m_form.m_activeRenders;
 }
 
 void TForm1::writeDefaultCoordinates()
@@ -159,12 +155,14 @@ void TForm1::FormCreate()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // A render in progress is finished first; the window closes after it.
-    if (m_activeRenders > 0) {
-        m_closeRequested = true;
-        event->ignore();
-        return;
-    }
+    // Nothing of a render is kept on closing, so none is finished: the
+    // render in progress, and any nested in it, is abandoned as the draw
+    // button abandons one, and no render starts any more. The event loop
+    // then ends as soon as the renders have returned.
+    m_closed = true;
+    Timer1->stop();
+    if (m_activeRenders > 0)
+        Rendering = false;
     event->accept();
 }
 
@@ -477,6 +475,9 @@ bool RenderPass::letEventsIn()
 void DrawFractal()
 {
     TForm1 &form = *Form1;
+    // A handler still running when the window closed may ask for one.
+    if (form.isClosed())
+        return;
     const TForm1::RenderScope scope(form);
     Rendering = true;
 

@@ -53,6 +53,10 @@ public:
     // DrawFractal calls now running, nested ones included.
     int renderDepth() const { return m_activeRenders; }
 
+    // Closing is for good: the program ends with it, and no render starts
+    // after it.
+    bool isClosed() const { return m_closed; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -62,10 +66,10 @@ private:
 
     // Rendering cannot tell whether a render runs: a failed render leaves it
     // true, and the draw button clears it while the render it abandons is
-    // still on the stack. Closing needs to know, as a close during a render
-    // waits until the last of them has returned (m_closeRequested).
+    // still on the stack. So the window counts the DrawFractal calls on the
+    // stack, and closing abandons renders only when there are any.
     int m_activeRenders = 0;
-    bool m_closeRequested = false;
+    bool m_closed = false;
 };
 
 // Renders the view in the fields into FractalBitmap, column by column,

@@ -8,6 +8,7 @@
 #include "ReferenceRender.h"
 #include "RuntimeRandom.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -253,20 +254,46 @@ private slots:
         }
     }
 
-    void closeDuringRenderWaitsForIt()
+    void closeDuringRenderAbandonsIt_data()
     {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("render") << false;
+        QTest::newRow("nested render") << true;
+    }
+    // Near the neck at -0.75 with the largest limit a single pixel takes
+    // about a tenth of a second and the image hours: closing must not wait.
+    void closeDuringRenderAbandonsIt()
+    {
+        QFETCH(bool, nested);
         auto form = startMainWindow();
         QVERIFY(form);
-        setView(*form, "-2", "0,5", "-1,25", "1,25", 60);
-        bool visibleAfterClose = false;
-        QTimer::singleShot(0, form.get(), [&] {
+        setView(*form, "-0,7500001", "-0,7499999", "0,0000001", "0,0000003", 2147483647);
+        if (nested)
+            QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); });
+        int depthAtClose = 0;
+        bool visibleAfterClose = true;
+        QElapsedTimer sinceClose;
+        QTimer::singleShot(300, form.get(), [&] {
+            depthAtClose = form->renderDepth();
             form->close();
             visibleAfterClose = form->isVisible();
+            sinceClose.start();
         });
+        // Should the close not end the render, this does, so the test fails
+        // instead of running for hours.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { Rendering = false; });
+        watchdog.start(5000);
         form->Timer1Timer();
-        QVERIFY(visibleAfterClose);
-        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 60}), QPoint(-1, -1));
-        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(depthAtClose, nested ? 2 : 1);
+        QVERIFY(!visibleAfterClose);
+        QVERIFY2(sinceClose.elapsed() < 500, qPrintable(QString::number(sinceClose.elapsed())));
+        QVERIFY(!Rendering);
+        QCOMPARE(form->renderDepth(), 0);
+        // No render starts after the close, not even from a later event.
+        QTest::qWait(50);
+        QCOMPARE(form->renderDepth(), 0);
     }
 
     void closeAfterFailedRenderIsImmediate()

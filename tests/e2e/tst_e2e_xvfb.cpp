@@ -50,6 +50,11 @@ const QByteArray kLoadedViewFile = "[window]\ntopleft.rel=-1\ntopleft.img=0\nbot
                                    "bottomright.img=0,5\niter=50\nr=3\ng=2\nb=1\n";
 const QByteArray kDefaultViewFile = "[window]\ntopleft.rel=-2\ntopleft.img=0,5\nbottomright.rel=-1,25\n"
                                     "bottomright.img=1,25\niter=30\nr=1\ng=2\nb=3\n";
+// Near the neck at -0.75 with the largest limit a single pixel takes about a
+// tenth of a second, the whole image hours.
+const QByteArray kLongRenderFile = "[window]\ntopleft.rel=-0,7500001\ntopleft.img=-0,7499999\n"
+                                   "bottomright.rel=0,0000001\nbottomright.img=0,0000003\n"
+                                   "iter=2147483647\nr=1\ng=2\nb=3\n";
 const QPoint kZoomPoint(300, 300);
 // A 600 x 600 picture at 32 bits per pixel behind the two headers.
 constexpr qint64 kPictureFileSize = 14 + 40 + qint64(kImageSize) * kImageSize * 4;
@@ -221,6 +226,19 @@ bool pollUntil(const std::function<bool()> &done, int timeoutMs = kToolTimeoutMs
 }
 
 #ifdef QUELVORA_E2E_HAVE_XCB
+// Processor time a process has used so far, in clock ticks.
+qint64 processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the parenthesised command name; utime and stime are
+    // the 14th and 15th of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
 // Sends the window the close request a window manager sends for the
 // title-bar close button; there is no window manager on this server.
 bool requestWindowClose(const QByteArray &display, quint32 window)
@@ -275,6 +293,7 @@ private slots:
     void loadPositionShowsTheLoadedView();
     void savePictureWritesTheImageWithoutTheSquare();
     void aboutBoxClosesOnlyThroughItsOkButton();
+    void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
 
 private:
@@ -807,16 +826,45 @@ void E2eXvfbTest::aboutBoxClosesOnlyThroughItsOkButton()
     QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Enter did not close the About box a second time");
 }
 
+void E2eXvfbTest::closingTheWindowEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("duringRender");
+    QTest::newRow("idle") << false;
+    QTest::newRow("during a long render") << true;
+}
+
 void E2eXvfbTest::closingTheWindowEndsTheProgram()
 {
 #ifdef QUELVORA_E2E_HAVE_XCB
+    QFETCH(bool, duringRender);
     waitForScreen(referenceImage(kDefaultView));
     if (QTest::currentTestFailed())
         return;
+    int timeoutMs = kScreenTimeoutMs;
+    if (duringRender) {
+        QFile file(m_files.filePath(QStringLiteral("long.pos")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(kLongRenderFile), qint64(kLongRenderFile.size()));
+        file.close();
+        QVERIFY(clickButton(kLoadPositionButton));
+        chooseFile(kOpenDialogTitle, file.fileName());
+        if (QTest::currentTestFailed())
+            return;
+        // The render is under way once the program keeps a processor busy.
+        const qint64 pid = m_program.processId();
+        const qint64 before = processorTicks(pid);
+        QVERIFY(before >= 0);
+        QVERIFY2(pollUntil([&] { return processorTicks(pid) - before >= 30; }, kScreenTimeoutMs),
+                 "the render of the loaded view did not start");
+        // Ended within a fraction of a second, not when the render would.
+        timeoutMs = 1000;
+    }
     QVERIFY(requestWindowClose(m_display, m_windowId.toUInt()));
-    const bool finished = m_program.waitForFinished(kScreenTimeoutMs);
-    QVERIFY2(finished, qPrintable(QStringLiteral("still running after the close request; output:\n") +
-                                  programOutput()));
+    const bool finished = m_program.waitForFinished(timeoutMs);
+    QVERIFY2(
+        finished,
+        qPrintable(QStringLiteral("still running %1 ms after the close request; output:\n").arg(timeoutMs) +
+                   programOutput()));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(m_program.exitCode() == 0,
              qPrintable(
