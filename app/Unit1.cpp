@@ -475,7 +475,8 @@ bool RenderPass::letEventsIn()
 void DrawFractal()
 {
     TForm1 &form = *Form1;
-    // A handler still running when the window closed may ask for one.
+    // A closed window starts no render, though a handler still running when
+    // it closed may ask for one (the draw button, after its events).
     if (form.isClosed())
         return;
     const TForm1::RenderScope scope(form);
