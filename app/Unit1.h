@@ -37,12 +37,21 @@ public:
     void BitBtn4Click();
     void BitBtn5Click();
 
+    // Loads the view of a position file into the fields and draws it.
+    void loadPosition(const QString &fileName);
+    // A position file to show instead of the default view when the
+    // start-up timer fires.
+    void setStartFile(const QString &fileName) { m_startFile = fileName; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void drawImageWithSquare(int cx, int cy);
     void writeDefaultCoordinates();
+    void showStartFile();
+
+    QString m_startFile;
 };
 
 // Renders the view in the fields into FractalBitmap, column by column,

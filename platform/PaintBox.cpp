@@ -2,6 +2,17 @@
 
 #include <QMouseEvent>
 #include <QWindow>
+#include <QtMath>
+
+namespace {
+// The image pixel under the pointer. On a scaled display the pointer sits
+// between whole pixels of the image; rounding would give the next pixel
+// for the right half of each one.
+QPoint pixelAt(const QPointF &position)
+{
+    return {qFloor(position.x()), qFloor(position.y())};
+}
+} // namespace
 
 PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
 {
@@ -12,7 +23,7 @@ PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
 
 void PaintBox::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = pixelAt(event->position());
     emit mouseMoved(at.x(), at.y());
 }
 
@@ -27,7 +38,7 @@ void PaintBox::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    if (rect().contains(event->position().toPoint()))
+    if (rect().contains(pixelAt(event->position())))
         emit clicked();
 }
 
