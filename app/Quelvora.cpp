@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "GuardedApplication.h"
 #include "LocaleSettings.h"
 #include "Unit1.h"
@@ -7,13 +8,22 @@
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Quelvora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUELVORA_VERSION));
+    if (const auto exitCode = CommandLine::answerInformationOptions(argc, argv))
+        return *exitCode;
+
     GuardedApplication application(argc, argv);
+    CommandLine commandLine;
+    if (!commandLine.parse(application.arguments()))
+        return 1;
     Q_INIT_RESOURCE(quelvora);
     readDecimalSeparatorFromLocale();
     installToolkitTranslations();
     application.setWindowIcon(QIcon(QStringLiteral(":/quelvora64.png")));
     TForm1 form;
     TAboutBox aboutBox;
+    form.setStartFile(commandLine.positionFile());
     form.show();
     return application.exec();
 }

@@ -8,8 +8,10 @@
 #include "ColourScheme.h"
 #include "DecimalSeparator.h"
 #include "ErrorHandler.h"
+#include "Errors.h"
 #include "EscapeKernel.h"
 #include "Extended.h"
+#include "FileDrop.h"
 #include "FormFont.h"
 #include "ImageGeometry.h"
 #include "IniFile.h"
@@ -21,10 +23,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 
+#include <cerrno>
 #include <chrono>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 std::unique_ptr<Bitmap> FractalBitmap;
@@ -117,6 +123,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connectGuarded(PaintBox1, &PaintBox::mouseMoved, this, &TForm1::PaintBox1MouseMove);
     connectGuarded(PaintBox1, &PaintBox::clicked, this, &TForm1::PaintBox1Click);
     connectGuarded(PaintBox1, &PaintBox::paintRequested, this, &TForm1::PaintBox1Paint);
+    // A position file dropped from a file manager loads as the load button would.
+    connectGuarded(new FileDrop(this, QStringLiteral("pos")), &FileDrop::dropped, this,
+                   &TForm1::loadPosition);
 
     guarded([this] { FormCreate(); });
 }
@@ -169,6 +178,10 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
+    if (!m_startFile.isEmpty()) {
+        showStartFile();
+        return;
+    }
     DrawFractal();
 }
 
@@ -273,8 +286,13 @@ void TForm1::BitBtn5Click()
 {
     if (!OpenDialog1.execute(this))
         return;
+    loadPosition(OpenDialog1.fileName());
+}
+
+void TForm1::loadPosition(const QString &fileName)
+{
     {
-        const IniFile file(OpenDialog1.fileName());
+        const IniFile file(fileName);
         QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
         for (int i = 0; i < 4; ++i)
             edits[i]->setText(file.readString(kSection, QLatin1String(kCoordinateKeys[i]), edits[i]->text()));
@@ -286,6 +304,59 @@ void TForm1::BitBtn5Click()
                 spins[i]->setValue(*value);
         }
     }
+    DrawFractal();
+}
+
+namespace {
+
+// The eight fields that make up a view.
+struct ViewFields {
+    QString coordinates[4];
+    int integers[4];
+};
+
+ViewFields viewFieldsOf(const TForm1 &form)
+{
+    return {
+        {form.Edit1->text(), form.Edit2->text(), form.Edit3->text(), form.Edit4->text()},
+        {form.SpinEdit1->value(), form.SpinEdit2->value(), form.SpinEdit3->value(), form.SpinEdit4->value()}};
+}
+
+void setViewFields(TForm1 &form, const ViewFields &fields)
+{
+    QLineEdit *edits[] = {form.Edit1, form.Edit2, form.Edit3, form.Edit4};
+    SpinEdit *spins[] = {form.SpinEdit1, form.SpinEdit2, form.SpinEdit3, form.SpinEdit4};
+    for (int i = 0; i < 4; ++i) {
+        edits[i]->setText(fields.coordinates[i]);
+        spins[i]->setValue(fields.integers[i]);
+    }
+}
+
+} // namespace
+
+// The file named on the command line takes the place of the first view.
+// When it cannot be read or its view cannot be drawn, the error is shown as
+// for the load button, and the view the program starts with is drawn
+// instead, so that the window never opens on a half-loaded view.
+void TForm1::showStartFile()
+{
+    const QString fileName = std::exchange(m_startFile, QString());
+    const ViewFields startView = viewFieldsOf(*this);
+    bool shown = false;
+    guarded([&] {
+        // The load button's dialog lets only existing files through; a name
+        // given on the command line may name none.
+        if (!QFileInfo::exists(fileName))
+            throw IniFileError(QStringLiteral("Cannot open file \"%1\". %2")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
+                                        qt_error_string(ENOENT))
+                                   .toStdString());
+        loadPosition(fileName);
+        shown = true;
+    });
+    if (shown)
+        return;
+    setViewFields(*this, startView);
     DrawFractal();
 }
 

@@ -57,6 +57,12 @@ public:
     // after it.
     bool isClosed() const { return m_closed; }
 
+    // Loads the view of a position file into the fields and draws it.
+    void loadPosition(const QString &fileName);
+    // A position file to show instead of the default view when the
+    // start-up timer fires.
+    void setStartFile(const QString &fileName) { m_startFile = fileName; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -70,6 +76,9 @@ private:
     // stack, and closing abandons renders only when there are any.
     int m_activeRenders = 0;
     bool m_closed = false;
+
+    void showStartFile();
+    QString m_startFile;
 };
 
 // Renders the view in the fields into FractalBitmap, column by column,

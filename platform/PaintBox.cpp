@@ -2,6 +2,18 @@
 
 #include <QMouseEvent>
 #include <QWindow>
+#include <QtMath>
+
+// The image pixel under the pointer. On a scaled display the pointer can
+// sit inside an image pixel, between its screen pixels; rounding would give
+// the next image pixel for the right half of each one. The event's own and
+// global positions come already rounded; only its position in the window
+// keeps the fraction.
+QPoint PaintBox::pixelAt(const QMouseEvent *event) const
+{
+    const QPointF position = mapFrom(window(), event->scenePosition());
+    return {qFloor(position.x()), qFloor(position.y())};
+}
 
 PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
 {
@@ -12,7 +24,7 @@ PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
 
 void PaintBox::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = pixelAt(event);
     emit mouseMoved(at.x(), at.y());
 }
 
@@ -27,7 +39,7 @@ void PaintBox::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    if (rect().contains(event->position().toPoint()))
+    if (rect().contains(pixelAt(event)))
         emit clicked();
 }
 

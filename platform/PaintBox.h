@@ -27,6 +27,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPoint pixelAt(const QMouseEvent *event) const;
+
     QPointer<QWindow> m_watchedWindow;
     bool m_pressed = false;
 };

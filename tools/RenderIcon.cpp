@@ -2,8 +2,11 @@
 // colour scheme, so the icon looks like what the program draws:
 //   RenderIcon <folder>
 // writes quelvora.png (57 × 49, the About box) and quelvora64.png (64 × 64,
-// the window and desktop icon). Each is a 600 × 600 render of the whole
-// set, scaled down smoothly.
+// the window icon);
+//   RenderIcon --theme <folder> <icon name>
+// writes the desktop icon into an icon theme's layout,
+// <folder>/<size>x<size>/apps/<icon name>.png at every size desktops ask
+// for. Each is a 600 × 600 render of the whole set, scaled down smoothly.
 
 #include "ColourScheme.h"
 #include "EscapeKernel.h"
@@ -44,6 +47,10 @@ QImage render(int width, int height)
     return full.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The sizes of the hicolor theme's fixed-size application icons that
+// launchers, menus and software centres look for.
+constexpr int kThemeSizes[] = {16, 32, 48, 64, 128, 256};
+
 bool write(const QImage &image, const QString &path)
 {
     if (image.save(path, "PNG"))
@@ -56,8 +63,23 @@ bool write(const QImage &image, const QString &path)
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: RenderIcon <folder>\n");
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.size() == 3 && arguments[0] == QLatin1String("--theme")) {
+        const QDir theme(arguments[1]);
+        const QString fileName = arguments[2] + QStringLiteral(".png");
+        bool ok = true;
+        for (const int size : kThemeSizes) {
+            const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+            if (!theme.mkpath(folder)) {
+                std::fprintf(stderr, "RenderIcon: cannot create %s\n", qPrintable(theme.filePath(folder)));
+                return 1;
+            }
+            ok = ok && write(render(size, size), theme.filePath(folder + u'/' + fileName));
+        }
+        return ok ? 0 : 1;
+    }
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: RenderIcon <folder>\n       RenderIcon --theme <folder> <icon name>\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));

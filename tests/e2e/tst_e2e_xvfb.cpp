@@ -41,6 +41,10 @@ constexpr int kImageSize = 600;
 constexpr int kScreenTimeoutMs = 30000;
 constexpr int kToolTimeoutMs = 20000;
 constexpr int kPollMs = 50;
+const QSize kScreenSize(1024, 768);
+// Room for the window at twice its size.
+const QSize kScaledScreenSize(1700, 1300);
+constexpr int kScale = 2;
 
 const ReferenceView kDefaultView{-2, 0.5L, -1.25L, 1.25L, 30};
 const ReferenceView kZoomedView{-0.954166666666667L, -0.545833333333333L, -0.204166666666667L,
@@ -48,6 +52,11 @@ const ReferenceView kZoomedView{-0.954166666666667L, -0.545833333333333L, -0.204
 const ReferenceView kLoadedView{-1, 0, -0.5L, 0.5L, 50, 3, 2, 1};
 const QByteArray kLoadedViewFile = "[window]\ntopleft.rel=-1\ntopleft.img=0\nbottomright.rel=-0,5\n"
                                    "bottomright.img=0,5\niter=50\nr=3\ng=2\nb=1\n";
+// The texts of kZoomedView as the zoom writes them.
+const QByteArray kZoomedViewFile =
+    "[window]\ntopleft.rel=-0,954166666666667\ntopleft.img=-0,545833333333333\n"
+    "bottomright.rel=-0,204166666666667\nbottomright.img=0,204166666666667\n"
+    "iter=40\nr=1\ng=2\nb=3\n";
 const QByteArray kDefaultViewFile = "[window]\ntopleft.rel=-2\ntopleft.img=0,5\nbottomright.rel=-1,25\n"
                                     "bottomright.img=1,25\niter=30\nr=1\ng=2\nb=3\n";
 // Near the neck at -0.75 with the largest limit a single pixel takes about a
@@ -295,9 +304,13 @@ private slots:
     void aboutBoxClosesOnlyThroughItsOkButton();
     void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
+    void packagedProgramShowsTheFileGiven();
+    void zoomOnAScaledDisplayGivesTheSameTexts();
 
 private:
-    bool startServer(QString *error);
+    bool startServer(QProcess &server, QSize screen, QByteArray *display, QString *error);
+    void startProgram(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &extra = {});
     std::optional<QByteArray> runTool(const QString &program, const QStringList &arguments,
                                       bool quiet = false);
     bool xdotool(const QStringList &arguments)
@@ -320,19 +333,29 @@ private:
     QString programOutput();
     bool programEnded();
     QString programState();
-    QPoint screenPoint(QPoint imagePoint) const { return m_clientOrigin + imagePoint; }
+    // The middle of the screen pixels that show an image pixel.
+    QPoint screenPoint(QPoint imagePoint) const
+    {
+        return m_clientOrigin + imagePoint * m_scale + QPoint(m_scale / 2, m_scale / 2);
+    }
     void stopAll();
 
     QProcess m_server;
+    QProcess m_scaledServer;
     QProcess m_program;
     QByteArray m_display;
+    QByteArray m_mainDisplay;
+    QByteArray m_scaledDisplay;
+    QSize m_screenSize;
+    // Screen pixels per window pixel.
+    int m_scale = 1;
     QByteArray m_programOutput;
     QString m_windowId;
     QPoint m_clientOrigin;
     QTemporaryDir m_files{QDir::tempPath() + QStringLiteral("/quelvora-e2e-XXXXXX")};
 };
 
-bool E2eXvfbTest::startServer(QString *error)
+bool E2eXvfbTest::startServer(QProcess &server, QSize screen, QByteArray *display, QString *error)
 {
     // Xvfb picks a free display itself and writes its number to this pipe
     // once it accepts connections. Without -noreset it would reset whenever
@@ -344,17 +367,17 @@ bool E2eXvfbTest::startServer(QString *error)
         return false;
     }
     const int readEnd = fds[0], writeEnd = fds[1];
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.setChildProcessModifier([writeEnd] {
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.setChildProcessModifier([writeEnd] {
         dieWithParent();
         fcntl(writeEnd, F_SETFD, 0);
     });
-    m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-                   {QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                 {QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     close(writeEnd);
-    const bool started = m_server.waitForStarted(kToolTimeoutMs);
+    const bool started = server.waitForStarted(kToolTimeoutMs);
 
     QByteArray number;
     QDeadlineTimer deadline(kToolTimeoutMs);
@@ -370,12 +393,11 @@ bool E2eXvfbTest::startServer(QString *error)
     }
     close(readEnd);
     if (!number.endsWith('\n')) {
-        m_server.waitForFinished(100);
-        *error =
-            QStringLiteral("Xvfb did not report a display: ") + QString::fromLocal8Bit(m_server.readAll());
+        server.waitForFinished(100);
+        *error = QStringLiteral("Xvfb did not report a display: ") + QString::fromLocal8Bit(server.readAll());
         return false;
     }
-    m_display = ':' + number.trimmed();
+    *display = ':' + number.trimmed();
     return true;
 }
 
@@ -421,7 +443,7 @@ bool E2eXvfbTest::movePointer(QPoint screen)
 
 bool E2eXvfbTest::clickButton(const QRect &clientRect)
 {
-    return movePointer(m_clientOrigin + clientRect.center()) &&
+    return movePointer(m_clientOrigin + clientRect.center() * m_scale) &&
            xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
@@ -603,17 +625,31 @@ void E2eXvfbTest::initTestCase()
                  QStringLiteral("the temporary folder %1 has characters xdotool may not type").arg(folder)));
 
     QString error;
-    QVERIFY2(startServer(&error), qPrintable(error));
+    QVERIFY2(startServer(m_server, kScreenSize, &m_mainDisplay, &error), qPrintable(error));
+    m_display = m_mainDisplay;
 }
 
 void E2eXvfbTest::init()
 {
     // Left over when the last init() failed, as cleanup() then does not run.
     stopProcess(m_program);
+    m_display = m_mainDisplay;
+    m_screenSize = kScreenSize;
+    m_scale = 1;
+    // These start the program themselves, in their own way.
+    const QByteArray function = QTest::currentTestFunction();
+    if (function == "packagedProgramShowsTheFileGiven" || function == "zoomOnAScaledDisplayGivesTheSameTexts")
+        return;
+    startProgram(QStringLiteral(QUELVORA_BINARY), {});
+}
+
+void E2eXvfbTest::startProgram(const QString &program, const QStringList &arguments,
+                               const QProcessEnvironment &extra)
+{
+    stopProcess(m_program);
     // Parked off the window before it appears, the pointer moves nothing
     // until a test moves it.
     QVERIFY(movePointer(QPoint(0, 0)));
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -628,13 +664,15 @@ void E2eXvfbTest::init()
         leakOptions += u':';
     environment.insert(QStringLiteral("LSAN_OPTIONS"),
                        leakOptions + QStringLiteral("suppressions=" QUELVORA_E2E_LSAN_SUPPRESSIONS));
+    for (const QString &name : extra.keys())
+        environment.insert(name, extra.value(name));
     m_programOutput.clear();
     m_program.setProcessEnvironment(environment);
     // The file dialogs open here: a small folder of the test's own.
     m_program.setWorkingDirectory(m_files.path());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setChildProcessModifier(dieWithParent);
-    m_program.start(QStringLiteral(QUELVORA_BINARY), {});
+    m_program.start(program, arguments);
     QVERIFY2(m_program.waitForStarted(kToolTimeoutMs), qPrintable(m_program.errorString()));
 
     m_windowId = waitForWindow(kMainWindowTitle);
@@ -644,7 +682,8 @@ void E2eXvfbTest::init()
                        .arg(programState(), programOutput())));
     const auto geometry = windowGeometry(m_windowId);
     QVERIFY(geometry);
-    QVERIFY2(QRect(0, 0, 1024, 768).contains(QRect(geometry->topLeft(), QSize(kImageSize, kImageSize))),
+    QVERIFY2(QRect(QPoint(0, 0), m_screenSize)
+                 .contains(QRect(geometry->topLeft(), m_scale * QSize(kImageSize, kImageSize))),
              qPrintable(QStringLiteral("window at (%1, %2)").arg(geometry->x()).arg(geometry->y())));
     // With no window manager there is no frame: the window is its client area.
     m_clientOrigin = geometry->topLeft();
@@ -874,9 +913,77 @@ void E2eXvfbTest::closingTheWindowEndsTheProgram()
 #endif
 }
 
+// The program a package installs, when the package test names it; the
+// build's own otherwise.
+void E2eXvfbTest::packagedProgramShowsTheFileGiven()
+{
+    const QString packaged = qEnvironmentVariable("QUELVORA_E2E_PROGRAM");
+    const QString program = packaged.isEmpty() ? QStringLiteral(QUELVORA_BINARY) : packaged;
+    const QString fileName = m_files.filePath(QStringLiteral("given.pos"));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(kLoadedViewFile), qint64(kLoadedViewFile.size()));
+    file.close();
+
+    startProgram(program, {fileName});
+    if (QTest::currentTestFailed())
+        return;
+    waitForScreen(referenceImage(kLoadedView));
+}
+
+// Twice the size on the screen, the window still works in image pixels:
+// the pointer over a screen pixel means the image pixel shown there, the
+// square follows it, and a click zooms to the same view as unscaled.
+void E2eXvfbTest::zoomOnAScaledDisplayGivesTheSameTexts()
+{
+    if (m_scaledServer.state() == QProcess::NotRunning) {
+        QString error;
+        QVERIFY2(startServer(m_scaledServer, kScaledScreenSize, &m_scaledDisplay, &error), qPrintable(error));
+    }
+    m_display = m_scaledDisplay;
+    m_screenSize = kScaledScreenSize;
+    m_scale = kScale;
+    QProcessEnvironment scaled;
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(kScale));
+    startProgram(QStringLiteral(QUELVORA_BINARY), {}, scaled);
+    if (QTest::currentTestFailed())
+        return;
+    const auto geometry = windowGeometry(m_windowId);
+    QVERIFY(geometry);
+    QCOMPARE(geometry->size(), kScale * QSize(805, 602));
+
+    auto shown = [](const QImage &image) {
+        return image.scaled(image.size() * kScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    };
+    waitForScreen(shown(referenceImage(kDefaultView)));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(movePointer(screenPoint(kZoomPoint)));
+    waitForScreen(shown(withSelectionSquare(referenceImage(kDefaultView), kZoomPoint)));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    waitForScreen(shown(referenceImage(kZoomedView)));
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString typed = m_files.filePath(QStringLiteral("scaled"));
+    const QString saved = typed + QStringLiteral(".pos");
+    QFile::remove(saved);
+    QVERIFY(clickButton(kSavePositionButton));
+    chooseFile(kSaveDialogTitle, typed);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(pollUntil([&] { return QFileInfo::exists(saved); }), qPrintable(notWritten(saved)));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kZoomedViewFile);
+}
+
 void E2eXvfbTest::stopAll()
 {
     stopProcess(m_program);
+    stopProcess(m_scaledServer);
     stopProcess(m_server);
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The program's command line: Quelvora [FILE.pos], or --help, or --version.
+class CommandLine {
+public:
+    // Answers --help and --version on standard output and says the exit
+    // code; nothing when neither is asked for. Runs before the program's
+    // application object exists, so that both work without a display.
+    // Anything it does not know may be the toolkit's own and is left to
+    // parse().
+    static std::optional<int> answerInformationOptions(int argc, char **argv);
+
+    // Reads what the toolkit left of the arguments (the program's name
+    // first). A wrong command line is reported on standard error and
+    // returns false.
+    bool parse(const QStringList &arguments);
+
+    // The position file to show at start-up, or empty.
+    const QString &positionFile() const { return m_positionFile; }
+
+private:
+    QString m_positionFile;
+};
