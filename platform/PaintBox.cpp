@@ -31,6 +31,12 @@ void PaintBox::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
+void PaintBox::mouseDoubleClickEvent(QMouseEvent *)
+{
+    // The toolkit would take it as a press, and its release as a click.
+    m_pressed = false;
+}
+
 void PaintBox::paintEvent(QPaintEvent *)
 {
     // Nothing of its own: what shows through is the display surface below.
