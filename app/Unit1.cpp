@@ -9,6 +9,7 @@
 #include "ErrorHandler.h"
 #include "EscapeKernel.h"
 #include "Extended.h"
+#include "FocusedButton.h"
 #include "FormFont.h"
 #include "IniFile.h"
 #include "IntegerText.h"
@@ -17,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 
@@ -163,6 +165,16 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control left alone; edits and spin fields leave Enter.
+    if (FocusedButton::isEnterKey(*event) && FocusedButton::click(*this)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::Timer1Timer()

@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "ErrorHandler.h"
+#include "FocusedButton.h"
 #include "FormFont.h"
 #include "LinkLabel.h"
 
@@ -136,8 +137,7 @@ void TAboutBox::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Nor a default button: Enter presses the focused button, if any.
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
-            button->click();
+        FocusedButton::click(*this);
         event->accept();
         return;
     default:
