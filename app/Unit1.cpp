@@ -15,12 +15,12 @@
 #include "IntegerText.h"
 #include "NumberText.h"
 #include "RuntimeRandom.h"
+#include "ScreenCentring.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 
 #include <chrono>
 
@@ -98,8 +98,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(805, 602);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    ScreenCentring::install(this);
 
     // Captions take the width they need, as labels that size themselves do.
     for (QLabel *label : findChildren<QLabel *>())

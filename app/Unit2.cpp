@@ -4,10 +4,10 @@
 #include "FocusedButton.h"
 #include "FormFont.h"
 #include "LinkLabel.h"
+#include "ScreenCentring.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -49,6 +49,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(392, 194);
+    // Centred on the screen, not over the main window.
+    ScreenCentring::install(this);
 
     Version->setForegroundRole(QPalette::Shadow);
     Label1->setAddress(QUrl(QStringLiteral(QUELVORA_LINK1_URL)));
@@ -143,15 +145,4 @@ void TAboutBox::keyPressEvent(QKeyEvent *event)
     default:
         QDialog::keyPressEvent(event);
     }
-}
-
-void TAboutBox::showEvent(QShowEvent *event)
-{
-    // Centred on the screen, not over the main window.
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize frame = frameGeometry().size();
-        move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
-    }
-    QDialog::showEvent(event);
 }
