@@ -15,6 +15,7 @@
 #include "ImageGeometry.h"
 #include "IniFile.h"
 #include "IntegerText.h"
+#include "NavigationInput.h"
 #include "NumberText.h"
 #include "RuntimeRandom.h"
 #include "ScreenCentring.h"
@@ -118,6 +119,13 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connectGuarded(PaintBox1, &PaintBox::mouseMoved, this, &TForm1::PaintBox1MouseMove);
     connectGuarded(PaintBox1, &PaintBox::clicked, this, &TForm1::PaintBox1Click);
     connectGuarded(PaintBox1, &PaintBox::paintRequested, this, &TForm1::PaintBox1Paint);
+
+    PaintBox1->setToolTip(QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět"));
+    PaintBox1->setToolTipWanted([this] { return m_activeRenders == 0; });
+    auto *navigation = new NavigationInput(this);
+    connectGuarded(PaintBox1, &PaintBox::rightClicked, this, &TForm1::goBack);
+    connectGuarded(navigation, &NavigationInput::back, this, &TForm1::goBack);
+    connectGuarded(navigation, &NavigationInput::forward, this, &TForm1::goForward);
 
     guarded([this] { FormCreate(); });
 }
@@ -255,6 +263,34 @@ void TForm1::BitBtn3Click()
 {
     if (AboutBox)
         AboutBox->exec();
+}
+
+void TForm1::recordView()
+{
+    m_history.record({{textOf(Edit1), textOf(Edit2), textOf(Edit3), textOf(Edit4)}, SpinEdit1->value()});
+}
+
+void TForm1::goBack()
+{
+    if (const auto view = m_history.back())
+        showView(*view);
+}
+
+void TForm1::goForward()
+{
+    if (const auto view = m_history.forward())
+        showView(*view);
+}
+
+void TForm1::showView(const ViewHistory::Entry &view)
+{
+    QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
+    for (int i = 0; i < 4; ++i)
+        edits[i]->setText(QString::fromStdString(view.texts[i]));
+    SpinEdit1->setValue(view.maxIter);
+    // Its render records the entry again, which, being the current one,
+    // leaves the history as it is.
+    Button1Click();
 }
 
 namespace {
@@ -500,6 +536,9 @@ void DrawFractal()
 
     const View view = readView(form);
     MaxIter = view.maxIter;
+    // Only a view that could be read is one to come back to: texts that are
+    // not numbers would only bring their message back.
+    form.recordView();
     RenderPass pass(form, view);
     for (int x = 0; x < kImageSize; ++x)
         if (!pass.drawColumn(x) || !pass.afterColumn(x))
