@@ -376,6 +376,7 @@ private slots:
 
     void startUpShowsTheDefaultView();
     void clickZoomsIntoTheSquareAroundThePointer();
+    void otherButtonsGoBackAndForward();
     void savePositionWritesTheView();
     void loadPositionShowsTheLoadedView_data();
     void loadPositionShowsTheLoadedView();
@@ -794,6 +795,31 @@ void E2eXvfbTest::clickZoomsIntoTheSquareAroundThePointer()
     QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     // The pointer has not moved since, so no square is drawn on the new view.
     waitForScreen(referenceImage(kZoomedView));
+}
+
+void E2eXvfbTest::otherButtonsGoBackAndForward()
+{
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(movePointer(screenPoint(kZoomPoint)));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    waitForScreen(referenceImage(kZoomedView));
+    if (QTest::currentTestFailed())
+        return;
+
+    // X numbers the secondary button 3 and the Back and Forward buttons 8
+    // and 9. The pointer stays put, so no square is drawn.
+    const struct {
+        const char *button;
+        const ReferenceView &view;
+    } steps[] = {{"3", kDefaultView}, {"9", kZoomedView}, {"8", kDefaultView}};
+    for (const auto &step : steps) {
+        QVERIFY(xdotool({QStringLiteral("click"), QString::fromLatin1(step.button)}));
+        waitForScreen(referenceImage(step.view));
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void E2eXvfbTest::savePositionWritesTheView()
