@@ -376,7 +376,7 @@ private slots:
 
     void startUpShowsTheDefaultView();
     void clickZoomsIntoTheSquareAroundThePointer();
-    void otherButtonsGoBackAndForward();
+    void otherButtonsAndAltArrowsGoBackAndForward();
     void savePositionWritesTheView();
     void loadPositionShowsTheLoadedView_data();
     void loadPositionShowsTheLoadedView();
@@ -797,7 +797,7 @@ void E2eXvfbTest::clickZoomsIntoTheSquareAroundThePointer()
     waitForScreen(referenceImage(kZoomedView));
 }
 
-void E2eXvfbTest::otherButtonsGoBackAndForward()
+void E2eXvfbTest::otherButtonsAndAltArrowsGoBackAndForward()
 {
     waitForScreen(referenceImage(kDefaultView));
     if (QTest::currentTestFailed())
@@ -811,11 +811,18 @@ void E2eXvfbTest::otherButtonsGoBackAndForward()
     // X numbers the secondary button 3 and the Back and Forward buttons 8
     // and 9. The pointer stays put, so no square is drawn.
     const struct {
-        const char *button;
+        QStringList input;
         const ReferenceView &view;
-    } steps[] = {{"3", kDefaultView}, {"9", kZoomedView}, {"8", kDefaultView}};
+    } steps[] = {
+        {{QStringLiteral("click"), QStringLiteral("3")}, kDefaultView},
+        {{QStringLiteral("click"), QStringLiteral("9")}, kZoomedView},
+        {{QStringLiteral("click"), QStringLiteral("8")}, kDefaultView},
+        {{QStringLiteral("key"), QStringLiteral("alt+Right")}, kZoomedView},
+        {{QStringLiteral("key"), QStringLiteral("alt+Left")}, kDefaultView},
+    };
+    QVERIFY2(waitForKeyboardFocus(m_windowId), "the main window did not get the keyboard");
     for (const auto &step : steps) {
-        QVERIFY(xdotool({QStringLiteral("click"), QString::fromLatin1(step.button)}));
+        QVERIFY(xdotool(step.input));
         waitForScreen(referenceImage(step.view));
         if (QTest::currentTestFailed())
             return;
