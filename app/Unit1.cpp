@@ -12,12 +12,15 @@
 #include "EscapeKernel.h"
 #include "Extended.h"
 #include "FileDrop.h"
+#include "FocusedButton.h"
 #include "FormFont.h"
 #include "ImageGeometry.h"
 #include "IniFile.h"
 #include "IntegerText.h"
+#include "NavigationInput.h"
 #include "NumberText.h"
 #include "RuntimeRandom.h"
+#include "ScreenCentring.h"
 #include "ViewWindow.h"
 #include "ZoomSquare.h"
 
@@ -25,8 +28,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 
 #include <cerrno>
 #include <chrono>
@@ -91,8 +94,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    ScreenCentring::install(this);
 
     // Captions take the width they need, as labels that size themselves do.
     for (QLabel *label : findChildren<QLabel *>())
@@ -126,6 +128,13 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     // A position file dropped from a file manager loads as the load button would.
     connectGuarded(new FileDrop(this, QStringLiteral("pos")), &FileDrop::dropped, this,
                    &TForm1::loadPosition);
+
+    PaintBox1->setToolTip(QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět"));
+    PaintBox1->setToolTipWanted([this] { return m_activeRenders == 0; });
+    auto *navigation = new NavigationInput(this);
+    connectGuarded(PaintBox1, &PaintBox::rightClicked, this, &TForm1::goBack);
+    connectGuarded(navigation, &NavigationInput::back, this, &TForm1::goBack);
+    connectGuarded(navigation, &NavigationInput::forward, this, &TForm1::goForward);
 
     guarded([this] { FormCreate(); });
 }
@@ -173,6 +182,16 @@ void TForm1::closeEvent(QCloseEvent *event)
     if (m_activeRenders > 0)
         Rendering = false;
     event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control left alone; edits and spin fields leave Enter.
+    if (FocusedButton::isEnterKey(*event) && FocusedButton::click(*this)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::Timer1Timer()
@@ -255,6 +274,34 @@ void TForm1::BitBtn3Click()
 {
     if (AboutBox)
         AboutBox->exec();
+}
+
+void TForm1::recordView()
+{
+    m_history.record({{textOf(Edit1), textOf(Edit2), textOf(Edit3), textOf(Edit4)}, SpinEdit1->value()});
+}
+
+void TForm1::goBack()
+{
+    if (const auto view = m_history.back())
+        showView(*view);
+}
+
+void TForm1::goForward()
+{
+    if (const auto view = m_history.forward())
+        showView(*view);
+}
+
+void TForm1::showView(const ViewHistory::Entry &view)
+{
+    QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
+    for (int i = 0; i < 4; ++i)
+        edits[i]->setText(QString::fromStdString(view.texts[i]));
+    SpinEdit1->setValue(view.maxIter);
+    // Its render records the entry again, which, being the current one,
+    // leaves the history as it is.
+    Button1Click();
 }
 
 namespace {
@@ -562,6 +609,9 @@ void DrawFractal()
 
     const View view = readView(form);
     MaxIter = view.maxIter;
+    // Only a view that could be read is one to come back to: texts that are
+    // not numbers would only bring their message back.
+    form.recordView();
     RenderPass pass(form, view);
     for (int x = 0; x < kImageSize; ++x)
         if (!pass.drawColumn(x) || !pass.afterColumn(x))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDialog.h"
+#include "ViewHistory.h"
 #include "ui_Unit1.h"
 
 #include <QTimer>
@@ -37,6 +38,14 @@ public:
     void BitBtn4Click();
     void BitBtn5Click();
 
+    // The views rendered so far: back and forward put an entry's texts and
+    // limit into the fields and render it as the draw button does. At
+    // either end of the history they do nothing.
+    void goBack();
+    void goForward();
+    // Called by DrawFractal once it has read the view in the fields.
+    void recordView();
+
     // Counts a running DrawFractal for as long as it lives; renders nest,
     // one inside another's event processing.
     class RenderScope {
@@ -65,10 +74,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void drawImageWithSquare(int cx, int cy);
     void writeDefaultCoordinates();
+    void showView(const ViewHistory::Entry &view);
 
     // Rendering cannot tell whether a render runs: a failed render leaves it
     // true, and the draw button clears it while the render it abandons is
@@ -79,6 +90,7 @@ private:
 
     void showStartFile();
     QString m_startFile;
+    ViewHistory m_history;
 };
 
 // Renders the view in the fields into FractalBitmap, column by column,

@@ -1,12 +1,13 @@
 #include "Unit2.h"
 
 #include "ErrorHandler.h"
+#include "FocusedButton.h"
 #include "FormFont.h"
 #include "LinkLabel.h"
+#include "ScreenCentring.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -48,6 +49,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(392, 194);
+    // Centred on the screen, not over the main window.
+    ScreenCentring::install(this);
 
     Version->setForegroundRole(QPalette::Shadow);
     Label1->setAddress(QUrl(QStringLiteral(QUELVORA_LINK1_URL)));
@@ -136,22 +139,10 @@ void TAboutBox::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Nor a default button: Enter presses the focused button, if any.
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
-            button->click();
+        FocusedButton::click(*this);
         event->accept();
         return;
     default:
         QDialog::keyPressEvent(event);
     }
-}
-
-void TAboutBox::showEvent(QShowEvent *event)
-{
-    // Centred on the screen, not over the main window.
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize frame = frameGeometry().size();
-        move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
-    }
-    QDialog::showEvent(event);
 }

@@ -4,6 +4,8 @@
 #include <QWindow>
 #include <QtMath>
 
+#include <utility>
+
 // The image pixel under the pointer. On a scaled display the pointer can
 // sit inside an image pixel, between its screen pixels; rounding would give
 // the next image pixel for the right half of each one. The event's own and
@@ -32,15 +34,27 @@ void PaintBox::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         m_pressed = true;
+    else if (event->button() == Qt::RightButton)
+        m_rightPressed = true;
 }
 
 void PaintBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed)
-        return;
-    m_pressed = false;
-    if (rect().contains(pixelAt(event)))
+    const bool inside = rect().contains(pixelAt(event));
+    if (event->button() == Qt::LeftButton && std::exchange(m_pressed, false) && inside)
         emit clicked();
+    else if (event->button() == Qt::RightButton && std::exchange(m_rightPressed, false) && inside)
+        emit rightClicked();
+}
+
+void PaintBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The toolkit would take it as a press, and its release as a click: so
+    // it is for the secondary button, not for the primary one.
+    if (event->button() == Qt::RightButton)
+        m_rightPressed = true;
+    else if (event->button() == Qt::LeftButton)
+        m_pressed = false;
 }
 
 void PaintBox::paintEvent(QPaintEvent *)
@@ -57,6 +71,15 @@ void PaintBox::showEvent(QShowEvent *)
         m_watchedWindow = window;
         window->installEventFilter(this);
     }
+}
+
+bool PaintBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_toolTipWanted && !m_toolTipWanted()) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool PaintBox::eventFilter(QObject *watched, QEvent *event)

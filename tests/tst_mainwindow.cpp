@@ -9,8 +9,36 @@
 #include "RuntimeRandom.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+// The control of the window that has the keyboard focus; a spin field's
+// focus is in its edit.
+QString controlWithFocus(const TForm1 &form)
+{
+    QWidget *widget = QApplication::focusWidget();
+    if (widget && qobject_cast<SpinEdit *>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    return widget && widget->window() == &form ? widget->objectName() : QString();
+}
+
+// The text of an edit or spin field; empty for anything else.
+QString contentsOf(const QWidget *control)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (const auto *spin = qobject_cast<const SpinEdit *>(control))
+        return spin->lineEdit()->text();
+    return QString();
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -108,6 +136,60 @@ private slots:
             QCOMPARE(form->SpinEdit4->value(), triple[2]);
         }
         QVERIFY(!Rendering);
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        std::map<QString, std::unique_ptr<QSignalSpy>> clicks;
+        for (QPushButton *button : form->findChildren<QPushButton *>())
+            clicks[button->objectName()] = std::make_unique<QSignalSpy>(button, &QPushButton::clicked);
+        auto clicked = [&] {
+            QStringList names;
+            for (const auto &[name, spy] : clicks)
+                for (qsizetype i = 0; i < spy->size(); ++i)
+                    names << name;
+            return names;
+        };
+        const QStringList tabOrder{"Button2",   "SpinEdit1", "Edit1",   "Edit2",   "Edit3",
+                                   "Edit4",     "BitBtn4",   "BitBtn5", "Button3", "SpinEdit2",
+                                   "SpinEdit3", "SpinEdit4", "BitBtn1", "BitBtn2", "BitBtn3"};
+        const QStringList opensADialog{"BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
+
+        form->Button2->setFocus(Qt::TabFocusReason);
+        for (const QString &name : tabOrder) {
+            QCOMPARE(controlWithFocus(*form), name);
+            const bool isButton = clicks.count(name) > 0;
+            const QString contents = contentsOf(form->findChild<QWidget *>(name));
+            std::optional<ModalDriver> driver;
+            if (opensADialog.contains(name))
+                driver.emplace([](QWidget *dialog) { dialog->close(); });
+            // Through the window, so the key goes wherever the focus is.
+            QTest::keyClick(form->windowHandle(), static_cast<Qt::Key>(key));
+            QVERIFY(waitUntilIdle(*form));
+            if (driver) {
+                QVERIFY2(driver->fired(), qPrintable(name + " showed no dialog"));
+                // As a window manager does when the dialog has gone.
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            }
+            QCOMPARE(clicked(), isButton ? QStringList{name} : QStringList());
+            if (!isButton)
+                QCOMPARE(contentsOf(form->findChild<QWidget *>(name)), contents);
+            for (auto &entry : clicks)
+                entry.second->clear();
+            QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
+        }
+        QCOMPARE(controlWithFocus(*form), QStringLiteral("Button2"));
     }
 
     void fieldLimits()

@@ -78,6 +78,26 @@ private slots:
         QCOMPARE(firstDifference(bitmapCopy(), viewOf(*form)), QPoint(-1, -1));
     }
 
+    void doubleClickZoomsOnce()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        // One step per pixel: the first click's render ends long before the
+        // second press, which would find the window idle.
+        form->SpinEdit1->setValue(1);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QVERIFY(waitUntilIdle(*form));
+        movePointer(*form, 300, 300);
+        // Through the window, so the toolkit tells the double-click from two clicks.
+        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
+                           form->PaintBox1->mapTo(form.get(), QPoint(300, 300)));
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(textsOf(*form), (QStringList{"-0,954166666666667", "-0,545833333333333",
+                                              "-0,204166666666667", "0,204166666666667"}));
+        QCOMPARE(form->SpinEdit1->value(), 11);
+        QCOMPARE(firstDifference(bitmapCopy(), viewOf(*form)), QPoint(-1, -1));
+    }
+
     void squareFollowsThePointerOnTheDisplayOnly()
     {
         auto form = startMainWindow();

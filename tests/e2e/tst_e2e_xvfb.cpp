@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -87,6 +88,12 @@ const QRect kAboutButton(648, 568, 113, 33);
 // starts, and a point on it.
 const QRect kFirstLinkArea(16, 80, 60, 13);
 const QPoint kFirstLinkPoint(24, 86);
+// Its OK button, in its client coordinates.
+const QRect kAboutOkButton(160, 163, 81, 25);
+
+// Test functions that run with a window manager that frames the windows
+// (openbox); the others run on the bare server.
+const QStringList kFramedTests{QStringLiteral("windowsAreCentredWithTheirFrames")};
 const QRgb kLinkColour = qRgb(0, 0, 255);
 const QRgb kLinkHoverColour = qRgb(0, 255, 255);
 
@@ -279,6 +286,105 @@ bool requestWindowClose(const QByteArray &display, quint32 window)
     xcb_disconnect(connection);
     return ok;
 }
+
+// A connection of the test's own to the server, for what xdotool does not
+// tell: where a window manager's frame is.
+class XConnection {
+public:
+    explicit XConnection(const QByteArray &display) : m_connection(xcb_connect(display.constData(), nullptr))
+    {
+    }
+    ~XConnection() { xcb_disconnect(m_connection); }
+    XConnection(const XConnection &) = delete;
+    XConnection &operator=(const XConnection &) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(m_connection); }
+    const xcb_screen_t &screen() const { return *xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data; }
+
+    // The 32-bit values of a window's property; empty when it has none.
+    std::vector<quint32> property32(xcb_window_t window, const char *name, xcb_atom_t type) const
+    {
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 1, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        std::vector<quint32> values;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, atom->atom, type, 0, 16), nullptr);
+            if (reply && reply->format == 32) {
+                const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+                values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+            }
+            std::free(reply);
+        }
+        std::free(atom);
+        return values;
+    }
+
+    // The window's client area in screen coordinates.
+    std::optional<QRect> clientArea(xcb_window_t window) const
+    {
+        xcb_get_geometry_reply_t *size =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, screen().root, 0, 0), nullptr);
+        std::optional<QRect> area;
+        if (size && origin)
+            area = QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(origin);
+        return area;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+};
+
+// A window manager announces itself with a check window on the root.
+bool windowManagerRunning(const QByteArray &display)
+{
+    const XConnection x(display);
+    return x.ok() && !x.property32(x.screen().root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
+}
+
+struct FramedWindow {
+    QRect client, frame, screen;
+};
+
+// A window's client area and the frame around it as the window manager
+// reports it (left, right, top, bottom); without one, the client area.
+std::optional<FramedWindow> framedWindow(const QByteArray &display, quint32 window)
+{
+    const XConnection x(display);
+    if (!x.ok())
+        return std::nullopt;
+    const auto client = x.clientArea(window);
+    if (!client)
+        return std::nullopt;
+    QRect frame = *client;
+    const std::vector<quint32> extents = x.property32(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (extents.size() == 4)
+        frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    return FramedWindow{*client, frame, QRect(0, 0, x.screen().width_in_pixels, x.screen().height_in_pixels)};
+}
+
+// Whether the frame's centre is within a pixel of the screen's, in each
+// direction; the sums are twice the centres, so odd sizes stay exact.
+bool frameCentred(const FramedWindow &window)
+{
+    const QRect &f = window.frame, &s = window.screen;
+    return qAbs(2 * f.x() + f.width() - (2 * s.x() + s.width())) <= 2 &&
+           qAbs(2 * f.y() + f.height() - (2 * s.y() + s.height())) <= 2;
+}
+
+QString describe(const FramedWindow &window)
+{
+    auto rect = [](const QRect &r) {
+        return QStringLiteral("%1 x %2 at (%3, %4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    return QStringLiteral("frame %1, client area %2, screen %3")
+        .arg(rect(window.frame), rect(window.client), rect(window.screen));
+}
 #endif
 
 } // namespace
@@ -297,6 +403,7 @@ private slots:
 
     void startUpShowsTheDefaultView();
     void clickZoomsIntoTheSquareAroundThePointer();
+    void otherButtonsAndAltArrowsGoBackAndForward();
     void savePositionWritesTheView();
     void loadPositionShowsTheLoadedView_data();
     void loadPositionShowsTheLoadedView();
@@ -306,8 +413,13 @@ private slots:
     void closingTheWindowEndsTheProgram();
     void packagedProgramShowsTheFileGiven();
     void zoomOnAScaledDisplayGivesTheSameTexts();
+    void windowsAreCentredWithTheirFrames();
 
 private:
+#ifdef QUELVORA_E2E_HAVE_XCB
+    bool startWindowManager(const QString &openbox, QString *error);
+    std::optional<FramedWindow> waitUntilCentred(const QString &windowId);
+#endif
     bool startServer(QProcess &server, QSize screen, QByteArray *display, QString *error);
     void startProgram(const QString &program, const QStringList &arguments,
                       const QProcessEnvironment &extra = {});
@@ -327,7 +439,10 @@ private:
     void chooseFile(const QString &dialogTitle, const QString &typedPath);
     QImage screenshot();
     void waitForScreen(const QList<QImage> &acceptable);
-    void waitForScreen(const QImage &expected) { waitForScreen(QList<QImage>{expected}); }
+    void waitForScreen(const QImage &expected)
+    {
+        waitForScreen(QList<QImage>{expected});
+    }
     QString failureStem() const;
     QString notWritten(const QString &path) const;
     QString programOutput();
@@ -342,6 +457,7 @@ private:
 
     QProcess m_server;
     QProcess m_scaledServer;
+    QProcess m_windowManager;
     QProcess m_program;
     QByteArray m_display;
     QByteArray m_mainDisplay;
@@ -633,6 +749,7 @@ void E2eXvfbTest::init()
 {
     // Left over when the last init() failed, as cleanup() then does not run.
     stopProcess(m_program);
+    stopProcess(m_windowManager);
     m_display = m_mainDisplay;
     m_screenSize = kScreenSize;
     m_scale = 1;
@@ -640,6 +757,17 @@ void E2eXvfbTest::init()
     const QByteArray function = QTest::currentTestFunction();
     if (function == "packagedProgramShowsTheFileGiven" || function == "zoomOnAScaledDisplayGivesTheSameTexts")
         return;
+    if (kFramedTests.contains(QLatin1String(QTest::currentTestFunction()))) {
+#ifdef QUELVORA_E2E_HAVE_XCB
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+        QString error;
+        QVERIFY2(startWindowManager(openbox, &error), qPrintable(error));
+#else
+        QSKIP("built without the xcb library, so the window manager's frames cannot be read");
+#endif
+    }
     startProgram(QStringLiteral(QUELVORA_BINARY), {});
 }
 
@@ -698,6 +826,7 @@ void E2eXvfbTest::cleanup()
         qInfo().noquote() << "program output:" << programOutput();
     }
     stopProcess(m_program);
+    stopProcess(m_windowManager);
 }
 
 void E2eXvfbTest::startUpShowsTheDefaultView()
@@ -721,6 +850,38 @@ void E2eXvfbTest::clickZoomsIntoTheSquareAroundThePointer()
     QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     // The pointer has not moved since, so no square is drawn on the new view.
     waitForScreen(referenceImage(kZoomedView));
+}
+
+void E2eXvfbTest::otherButtonsAndAltArrowsGoBackAndForward()
+{
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(movePointer(screenPoint(kZoomPoint)));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    waitForScreen(referenceImage(kZoomedView));
+    if (QTest::currentTestFailed())
+        return;
+
+    // X numbers the secondary button 3 and the Back and Forward buttons 8
+    // and 9. The pointer stays put, so no square is drawn.
+    const struct {
+        QStringList input;
+        const ReferenceView &view;
+    } steps[] = {
+        {{QStringLiteral("click"), QStringLiteral("3")}, kDefaultView},
+        {{QStringLiteral("click"), QStringLiteral("9")}, kZoomedView},
+        {{QStringLiteral("click"), QStringLiteral("8")}, kDefaultView},
+        {{QStringLiteral("key"), QStringLiteral("alt+Right")}, kZoomedView},
+        {{QStringLiteral("key"), QStringLiteral("alt+Left")}, kDefaultView},
+    };
+    QVERIFY2(waitForKeyboardFocus(m_windowId), "the main window did not get the keyboard");
+    for (const auto &step : steps) {
+        QVERIFY(xdotool(step.input));
+        waitForScreen(referenceImage(step.view));
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void E2eXvfbTest::savePositionWritesTheView()
@@ -980,10 +1141,81 @@ void E2eXvfbTest::zoomOnAScaledDisplayGivesTheSameTexts()
     QCOMPARE(file.readAll(), kZoomedViewFile);
 }
 
+#ifdef QUELVORA_E2E_HAVE_XCB
+bool E2eXvfbTest::startWindowManager(const QString &openbox, QString *error)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    environment.remove(QStringLiteral("XAUTHORITY"));
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager.setChildProcessModifier(dieWithParent);
+    m_windowManager.start(openbox, {QStringLiteral("--sm-disable")});
+    auto ended = [this] {
+        if (m_windowManager.state() != QProcess::NotRunning)
+            m_windowManager.waitForFinished(0);
+        return m_windowManager.state() == QProcess::NotRunning;
+    };
+    const bool running = m_windowManager.waitForStarted(kToolTimeoutMs) &&
+                         pollUntil([&] { return windowManagerRunning(m_display) || ended(); }) && !ended();
+    if (!running)
+        *error =
+            QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_windowManager.readAll());
+    return running;
+}
+
+// The window once its frame is centred on the screen, or, when it is not
+// within the time, as it was last; nullopt when it cannot be read.
+std::optional<FramedWindow> E2eXvfbTest::waitUntilCentred(const QString &windowId)
+{
+    std::optional<FramedWindow> window;
+    pollUntil([&] {
+        window = framedWindow(m_display, windowId.toUInt());
+        return window && window->frame != window->client && frameCentred(*window);
+    });
+    return window;
+}
+#endif
+
+void E2eXvfbTest::windowsAreCentredWithTheirFrames()
+{
+#ifdef QUELVORA_E2E_HAVE_XCB
+    // init() started openbox before the program.
+    const auto main = waitUntilCentred(m_windowId);
+    QVERIFY(main);
+    QVERIFY2(main->frame != main->client, "the window manager gave the main window no frame");
+    QVERIFY2(frameCentred(*main), qPrintable(QStringLiteral("main window: ") + describe(*main)));
+    m_clientOrigin = main->client.topLeft();
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+
+    // The box is framed only once it first appears; it must look the same
+    // then as every later time.
+    for (const QString &opening : {QStringLiteral("first"), QStringLiteral("second")}) {
+        QVERIFY(clickButton(kAboutButton));
+        const QString box = waitForWindow(kAboutBoxTitle);
+        QVERIFY2(!box.isEmpty(),
+                 qPrintable(QStringLiteral("the About box did not appear the %1 time").arg(opening)));
+        const auto shown = waitUntilCentred(box);
+        QVERIFY(shown);
+        QVERIFY2(frameCentred(*shown),
+                 qPrintable(QStringLiteral("About box, %1 opening: ").arg(opening) + describe(*shown)));
+        QVERIFY(movePointer(shown->client.topLeft() + kAboutOkButton.center()));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY2(waitForWindowGone(kAboutBoxTitle),
+                 qPrintable(QStringLiteral("the About box did not close the %1 time").arg(opening)));
+    }
+#else
+    QSKIP("built without the xcb library, so the window manager's frames cannot be read");
+#endif
+}
+
 void E2eXvfbTest::stopAll()
 {
     stopProcess(m_program);
     stopProcess(m_scaledServer);
+    stopProcess(m_windowManager);
     stopProcess(m_server);
 }
 

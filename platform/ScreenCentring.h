@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+class QWindow;
+
+// Centres a window on its screen as the window manager shows it, every
+// time it is shown: the centre of its frame on the centre of the screen's
+// available area. The frame is known only once the window manager has
+// framed the window, which it does when the window first appears; until
+// then, and where no window manager adds one, the client area is centred,
+// and the window is centred again as soon as its frame turns up.
+class ScreenCentring : public QObject {
+    Q_OBJECT
+public:
+    // Keeps window centred from its next show on; owned by the window.
+    static void install(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ScreenCentring(QWidget *window);
+    void centre();
+    void centreOnceFramed();
+
+    QWidget *m_window;
+    QPointer<QWindow> m_watchedWindow;
+    bool m_waitingForFrame = false;
+};

@@ -1,0 +1,326 @@
+// Going back and forward through the views rendered so far, through the
+// real window: the right click, the mouse's Back and Forward buttons, and
+// Alt+Left and Alt+Right, wherever the focus is.
+#include "Bitmap.h"
+#include "DecimalSeparator.h"
+#include "MainWindowFixture.h"
+#include "ModalDriver.h"
+#include "NumberText.h"
+#include "ReferenceRender.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// What a history entry holds: the four texts and the limit.
+struct FieldView {
+    QStringList texts;
+    int maxIter = 0;
+    friend bool operator==(const FieldView &, const FieldView &) = default;
+};
+
+FieldView fieldsOf(const TForm1 &form)
+{
+    return {{form.Edit1->text(), form.Edit2->text(), form.Edit3->text(), form.Edit4->text()},
+            form.SpinEdit1->value()};
+}
+
+char *describe(const FieldView &view)
+{
+    return qstrdup(
+        qPrintable(view.texts.join(QStringLiteral("; ")) + QStringLiteral(" / %1").arg(view.maxIter)));
+}
+
+ReferenceView referenceOf(const FieldView &view)
+{
+    auto value = [](const QString &text) {
+        return NumberText::parse(text.toStdString(), decimalSeparator()).value();
+    };
+    return {value(view.texts[0]), value(view.texts[1]), value(view.texts[2]), value(view.texts[3]),
+            view.maxIter};
+}
+
+const FieldView kDefaultView{{"-2", "0,5", "-1,25", "1,25"}, 30};
+
+// A render writes every pixel; one that has not run leaves this one.
+constexpr QRgb kMarker = qRgb(1, 2, 3);
+
+QPoint inWindow(const TForm1 &form, const QWidget *widget, QPoint at)
+{
+    return widget->mapTo(&form, at);
+}
+
+void rightClick(TForm1 &form)
+{
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, inWindow(form, form.PaintBox1, {300, 300}));
+}
+
+void altRight(TForm1 &form)
+{
+    QTest::keyClick(form.windowHandle(), Qt::Key_Right, Qt::AltModifier);
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const FieldView &view)
+{
+    return describe(view);
+}
+} // namespace QTest
+
+class BackForwardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator(","); }
+
+    void history_data()
+    {
+        // Steps: "zoom x y" clicks the image there, "back" is a right click,
+        // "forward" Alt+Right, "type ..." fills the four texts and the limit,
+        // "draw" presses the draw button. After each step the fields hold a
+        // "new" view, the view after step k ("=k", 0 the start-up view), or
+        // "none": nothing changed and nothing was rendered.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("zoom twice, back twice, forward")
+            << QStringList{"zoom 300 300", "zoom 300 300", "back", "back", "forward"}
+            << QStringList{"new", "new", "=1", "=0", "=1"};
+        QTest::newRow("a zoom after going back drops the views ahead")
+            << QStringList{"zoom 300 300", "zoom 300 300", "back", "zoom 100 200", "forward", "back"}
+            << QStringList{"new", "new", "=1", "new", "none", "=1"};
+        QTest::newRow("back and forward at the ends do nothing")
+            << QStringList{"back", "forward", "zoom 300 300", "forward", "back", "back"}
+            << QStringList{"none", "none", "new", "none", "=0", "none"};
+        QTest::newRow("a typed view drawn is an entry")
+            << QStringList{"type -1 0 -0,5 0,5 40", "draw", "back", "forward"}
+            << QStringList{"new", "=1", "=0", "=1"};
+        QTest::newRow("an equal view is not recorded twice")
+            << QStringList{"draw", "zoom 300 300", "back", "draw", "forward", "back", "back"}
+            << QStringList{"=0", "new", "=0", "=0", "=2", "=0", "none"};
+        QTest::newRow("the limit alone makes a new view")
+            << QStringList{"type -2 0,5 -1,25 1,25 35", "draw", "back"} << QStringList{"new", "=1", "=0"};
+    }
+    void history()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QList<FieldView> states{fieldsOf(*form)};
+        QCOMPARE(states[0], kDefaultView);
+
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QStringList step = steps[i].split(u' ');
+            const QString what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]);
+            FractalBitmap->setPixel(0, 0, kMarker);
+            if (step[0] == u"zoom") {
+                const QPoint at(step[1].toInt(), step[2].toInt());
+                QTest::mouseMove(form->PaintBox1, at);
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                                  inWindow(*form, form->PaintBox1, at));
+            } else if (step[0] == u"back") {
+                rightClick(*form);
+            } else if (step[0] == u"forward") {
+                altRight(*form);
+            } else if (step[0] == u"type") {
+                setView(*form, step[1], step[2], step[3], step[4], step[5].toInt());
+            } else if (step[0] == u"draw") {
+                QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            }
+            QVERIFY2(waitUntilIdle(*form), qPrintable(what));
+            const FieldView now = fieldsOf(*form);
+            const QString outcome = expected[i];
+            const bool rendered = FractalBitmap->pixel(0, 0) != kMarker;
+            if (outcome == u"none") {
+                QVERIFY2(!rendered, qPrintable(what + " rendered"));
+                QCOMPARE(now, states.last());
+            } else if (outcome == u"new") {
+                for (const FieldView &earlier : states)
+                    QVERIFY2(!(now == earlier), qPrintable(what + " shows an earlier view"));
+            } else {
+                QCOMPARE(now, states[outcome.mid(1).toInt()]);
+            }
+            const bool typedOnly = step[0] == u"type";
+            if (outcome != u"none" && !typedOnly) {
+                QVERIFY2(rendered, qPrintable(what + " did not render"));
+                QCOMPARE(firstDifference(bitmapCopy(), referenceOf(now)), QPoint(-1, -1));
+            }
+            states << now;
+        }
+    }
+
+    void everyInputReachesTheSameStep_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("where"); // the control under the pointer or with the focus
+        QTest::addColumn<bool>("back");
+
+        QTest::newRow("right click on the image") << "right click"
+                                                  << "PaintBox1" << true;
+        for (const char *where : {"PaintBox1", "Edit1", "BitBtn1"}) {
+            QTest::addRow("Back button over %s", where) << "Back button" << where << true;
+            QTest::addRow("Forward button over %s", where) << "Forward button" << where << false;
+        }
+        for (const char *where : {"Edit1", "Edit4", "SpinEdit1", "SpinEdit3", "Button2", "BitBtn1"}) {
+            QTest::addRow("Alt+Left in %s", where) << "Alt+Left" << where << true;
+            QTest::addRow("Alt+Right in %s", where) << "Alt+Right" << where << false;
+        }
+    }
+    void everyInputReachesTheSameStep()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, where);
+        QFETCH(bool, back);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(300, 300));
+        QVERIFY(waitUntilIdle(*form));
+        const FieldView zoomed = fieldsOf(*form);
+        if (!back) {
+            form->goBack();
+            QCOMPARE(fieldsOf(*form), kDefaultView);
+        }
+        const FieldView wanted = back ? kDefaultView : zoomed;
+
+        QWidget *control = form->findChild<QWidget *>(where);
+        QVERIFY(control);
+        const QPoint onControl = inWindow(*form, control, control->rect().center());
+        if (input.startsWith(u"Alt")) {
+            auto *spin = qobject_cast<SpinEdit *>(control);
+            (spin ? static_cast<QWidget *>(spin->lineEdit()) : control)->setFocus();
+            QVERIFY(control->hasFocus() || (spin && spin->lineEdit()->hasFocus()));
+            QTest::keyClick(form->windowHandle(), back ? Qt::Key_Left : Qt::Key_Right, Qt::AltModifier);
+        } else if (input == u"right click") {
+            QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, onControl);
+        } else {
+            QTest::mouseClick(form->windowHandle(), back ? Qt::BackButton : Qt::ForwardButton, {}, onControl);
+        }
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(fieldsOf(*form), wanted);
+        QCOMPARE(firstDifference(bitmapCopy(), referenceOf(wanted)), QPoint(-1, -1));
+    }
+
+    void backDuringARenderAbandonsIt()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const FieldView slow{{"-1", "0", "-0,5", "0,5"}, 2000};
+        setView(*form, slow.texts[0], slow.texts[1], slow.texts[2], slow.texts[3], slow.maxIter);
+        bool nested = false;
+        // Runs in the render's first event processing, after its first column.
+        QTimer::singleShot(0, form.get(), [&] {
+            nested = form->renderDepth() == 1;
+            QTest::keyClick(form->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+        });
+        form->Timer1Timer();
+        QVERIFY(nested);
+        QVERIFY(!Rendering);
+        QCOMPARE(fieldsOf(*form), kDefaultView);
+        QCOMPARE(firstDifference(bitmapCopy(), referenceOf(kDefaultView)), QPoint(-1, -1));
+        // The abandoned view was recorded when it started.
+        QTest::keyClick(form->windowHandle(), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(fieldsOf(*form), slow);
+    }
+
+    void aViewThatCannotBeReadIsNotRecorded()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(300, 300));
+        QVERIFY(waitUntilIdle(*form));
+        const FieldView zoomed = fieldsOf(*form);
+        form->Edit2->setText(QStringLiteral("x"));
+        QString shown;
+        ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
+        // Back goes to the view before the last one shown, and clears the
+        // busy flag the failed render left, as the draw button does.
+        form->goBack();
+        QCOMPARE(fieldsOf(*form), kDefaultView);
+        QVERIFY(!Rendering);
+        form->goForward();
+        QCOMPARE(fieldsOf(*form), zoomed);
+        FractalBitmap->setPixel(0, 0, kMarker);
+        form->goForward();
+        QCOMPARE(FractalBitmap->pixel(0, 0), kMarker);
+    }
+
+    void toolTipOnlyWhileNoRenderRuns()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        // What the toolkit sends when the pointer rests.
+        auto restPointer = [&] {
+            const QPoint at(300, 300);
+            QHelpEvent rest(QEvent::ToolTip, at, form->PaintBox1->mapToGlobal(at));
+            QCoreApplication::sendEvent(form->PaintBox1, &rest);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        auto hideToolTip = [] {
+            QToolTip::hideText();
+            return QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        };
+        const QString tip = QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět");
+
+        QString duringRender = QStringLiteral("not asked");
+        // Runs in the render's first event processing.
+        QTimer::singleShot(0, form.get(), [&] { duringRender = restPointer(); });
+        form->Timer1Timer();
+        QCOMPARE(duringRender, QString());
+        QCOMPARE(restPointer(), tip);
+        QVERIFY(hideToolTip());
+
+        // A render that failed runs no more, though it leaves Rendering set.
+        form->Edit1->setText(QStringLiteral("?"));
+        ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QVERIFY(Rendering);
+        QCOMPARE(restPointer(), tip);
+        QVERIFY(hideToolTip());
+    }
+
+    void theOldestGoBeyondAThousand()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        // With the start-up view, two more than the bound.
+        const int drawn = 1001;
+        auto nthView = [](int n) { return FieldView{{"10", QString::number(12 + n), "-1", "1"}, 30}; };
+        for (int n = 1; n <= drawn; ++n) {
+            const FieldView view = nthView(n);
+            setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.maxIter);
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        }
+        QVERIFY(!Rendering);
+        int backs = 0;
+        for (;;) {
+            FractalBitmap->setPixel(0, 0, kMarker);
+            rightClick(*form);
+            if (FractalBitmap->pixel(0, 0) == kMarker)
+                break;
+            ++backs;
+        }
+        QCOMPARE(backs, 999);
+        // The start-up view and the first one drawn have gone.
+        QCOMPARE(fieldsOf(*form), nthView(2));
+    }
+};
+
+QTEST_MAIN(BackForwardTest)
+#include "tst_backforward.moc"
