@@ -266,7 +266,7 @@ void TForm1::BitBtn4Click()
 {
     if (!SaveDialog1.execute(this))
         return;
-    IniFile file(SaveDialog1.fileName());
+    IniFile file(SaveDialog1.fileName(), IniFile::Access::Update);
     const QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
     for (int i = 0; i < 4; ++i)
         file.writeString(kSection, QLatin1String(kCoordinateKeys[i]), edits[i]->text());
