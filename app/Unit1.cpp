@@ -14,6 +14,7 @@
 #include "IntegerText.h"
 #include "NumberText.h"
 #include "RuntimeRandom.h"
+#include "SingleLineValidator.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -103,6 +104,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
     writeDefaultCoordinates();
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3, Edit4})
+        SingleLineValidator::install(edit);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
