@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "FileSizeLimit.h"
+#include "HostileFiles.h"
 #include "IniFile.h"
 #include "RegularFile.h"
 
@@ -39,79 +40,6 @@ bool runningAsRoot()
 }
 
 constexpr int kPromptMs = 1000;
-const QByteArray kValidFile = "[window]\nr=2\n";
-
-// Puts a hostile entry of the given kind at path; how each reads and saves
-// is in the tables below.
-bool makeHostile(const QString &kind, const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == "empty")
-        return QFile(path).open(QIODevice::WriteOnly);
-    if (kind == "binary garbage") {
-        QByteArray bytes;
-        for (int i = 0; i < 4096; ++i)
-            bytes += char((i * 151 + 7) % 256);
-        putFile(path, bytes);
-        return true;
-    }
-    if (kind == "UTF-16 with BOM") {
-        putFile(path,
-                QByteArray("\xFF\xFE") +
-                    QByteArray::fromRawData(reinterpret_cast<const char *>(u"[window]\r\nr=2\r\n"), 28));
-        return true;
-    }
-    if (kind == "CR line ends") {
-        putFile(path, "; x\r[window]\rr=2\rg=0\r");
-        return true;
-    }
-    if (kind == "10 MB single line") {
-        putFile(path, "[window]r=" + QByteArray(10'000'000, '7'));
-        return true;
-    }
-    if (kind == "NUL in value") {
-        putFile(path, QByteArray("[window]\nr=0\0 1\n", 16));
-        return true;
-    }
-    if (kind == "at the bound" || kind == "over the bound") {
-        QByteArray bytes = kValidFile + QByteArray(IniFile::ReadLimit - kValidFile.size() - 1, ' ') + '\n';
-        if (kind == "over the bound")
-            bytes += '\n';
-        putFile(path, bytes);
-        return true;
-    }
-    if (kind == "FIFO")
-        return mkfifo(native.constData(), 0644) == 0;
-    if (kind == "link to /dev/zero")
-        return symlink("/dev/zero", native.constData()) == 0;
-    if (kind == "folder")
-        return QDir().mkdir(path);
-    if (kind == "dangling link")
-        return symlink("target.pos", native.constData()) == 0;
-    if (kind == "no read permission") {
-        putFile(path, kValidFile);
-        return QFile::setPermissions(path, QFileDevice::WriteOwner);
-    }
-    return false;
-}
-
-// What is at path now, to see that a refused save left it alone.
-QString entryState(const QString &path)
-{
-    struct stat info {};
-    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return "missing";
-    if (S_ISLNK(info.st_mode))
-        return "link to " + QFileInfo(path).symLinkTarget();
-    if (S_ISFIFO(info.st_mode))
-        return "FIFO";
-    if (S_ISDIR(info.st_mode))
-        return "folder";
-    if (!(info.st_mode & S_IRUSR))
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = fileBytes(path);
-    return QString("file of %1 bytes, hash %2").arg(bytes.size()).arg(qHash(bytes));
-}
 
 QString cannotOpen(const QString &path, const QString &reason)
 {
