@@ -21,6 +21,7 @@
 #include "NumberText.h"
 #include "RuntimeRandom.h"
 #include "ScreenCentring.h"
+#include "SingleLineValidator.h"
 #include "ViewWindow.h"
 #include "ZoomSquare.h"
 
@@ -100,6 +101,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
     writeDefaultCoordinates();
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3, Edit4})
+        SingleLineValidator::install(edit);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -319,7 +322,7 @@ void TForm1::BitBtn4Click()
 {
     if (!SaveDialog1.execute(this))
         return;
-    IniFile file(SaveDialog1.fileName());
+    IniFile file(SaveDialog1.fileName(), IniFile::Access::Update);
     const QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
     for (int i = 0; i < 4; ++i)
         file.writeString(kSection, QLatin1String(kCoordinateKeys[i]), edits[i]->text());

@@ -4,10 +4,18 @@
 #include <string>
 
 // Every failure a command can meet is one of these. The message is the text
-// the user sees; the default error handler adds the final full stop.
+// the user sees; the default error handler adds the final full stop. It may
+// quote what the user typed or a file held, NUL bytes included, so it is
+// kept whole in message(); what() is a C string and ends at the first NUL.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string &message) : std::runtime_error(message), m_message(message) {}
+    explicit Error(const char *message) : Error(std::string(message)) {}
+
+    const std::string &message() const noexcept { return m_message; }
+
+private:
+    std::string m_message;
 };
 
 // A text that is not a number ("'%s' is not a valid floating point value").

@@ -90,10 +90,12 @@ private:
 enum class LineKind { Other, Section, Key };
 
 // What a line holds. For a section or key, name is its trimmed name; for a
-// key, [valueBegin, valueEnd) is its trimmed value, relative to the line.
+// key, [valueBegin, valueEnd) is its trimmed value and afterEquals the
+// position after its "=", relative to the line.
 struct LineContent {
     LineKind kind = LineKind::Other;
     std::string_view name;
+    std::size_t afterEquals = 0;
     std::size_t valueBegin = 0;
     std::size_t valueEnd = 0;
 };
@@ -116,6 +118,7 @@ LineContent parseLine(std::string_view text)
         return content;
     content.kind = LineKind::Key;
     content.name = text.substr(first, trimBlanksBack(text, first, equals) - first);
+    content.afterEquals = equals + 1;
     content.valueBegin = skipBlanks(text, equals + 1);
     content.valueEnd = trimBlanksBack(text, content.valueBegin, text.size());
     return content;
@@ -126,7 +129,8 @@ LineContent parseLine(std::string_view text)
 struct IniDocument::Location {
     bool sectionFound = false;
     bool keyFound = false;
-    // The key's trimmed value.
+    // Just after the key's "=", and its trimmed value.
+    std::size_t afterEquals = 0;
     std::size_t valueBegin = 0;
     std::size_t valueEnd = 0;
     // Where a rewritten value ends: the end of the key's line, so that
@@ -163,6 +167,7 @@ IniDocument::Location IniDocument::locate(std::string_view section, std::string_
         } else if (content.kind == LineKind::Key && location.sectionFound) {
             if (equalsIgnoringCase(content.name, key)) {
                 location.keyFound = true;
+                location.afterEquals = line.begin + content.afterEquals;
                 location.valueBegin = line.begin + content.valueBegin;
                 location.valueEnd = line.begin + content.valueEnd;
                 location.lineTextEnd = line.end;
@@ -209,12 +214,22 @@ std::string IniDocument::readString(std::string_view section, std::string_view k
     return std::string(value);
 }
 
-void IniDocument::writeString(std::string_view section, std::string_view key, std::string_view value)
+bool IniDocument::fitsOnOneLine(std::string_view text)
 {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool IniDocument::writeString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!fitsOnOneLine(section) || !fitsOnOneLine(key) || !fitsOnOneLine(value))
+        return false;
     const Location location = locate(section, key);
     if (location.keyFound) {
-        m_bytes.replace(location.valueBegin, location.lineTextEnd - location.valueBegin, value);
-        return;
+        // The blanks after "=" stay unless the new value brings its own.
+        const std::size_t from =
+            !value.empty() && isBlank(value.front()) ? location.afterEquals : location.valueBegin;
+        m_bytes.replace(from, location.lineTextEnd - from, value);
+        return true;
     }
 
     const std::string_view eol = lineEnd();
@@ -234,4 +249,5 @@ void IniDocument::writeString(std::string_view section, std::string_view key, st
     }
     added.append(key).append("=").append(value).append(eol);
     m_bytes.insert(insertAt, added);
+    return true;
 }

@@ -29,8 +29,14 @@ public:
     // Replaces the value of an existing key in place, or adds "key=value"
     // after the last key line of the section, or adds the section with the
     // key at the end of the document. Added lines use the document's own line
-    // ends (LF in a document that has none).
-    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    // ends (LF in a document that has none). A value that starts with a blank
+    // replaces the blanks after "=" too, so writing it again changes nothing.
+    // Refuses (false, document unchanged) a section, key or value that holds
+    // a line end or a NUL: it would add lines or sections of its own.
+    [[nodiscard]] bool writeString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Whether text can be stored as one name or value of a single line.
+    static bool fitsOnOneLine(std::string_view text);
 
     const std::string &bytes() const { return m_bytes; }
 

@@ -1,5 +1,7 @@
 #include "ErrorHandler.h"
 
+#include "Errors.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -29,16 +31,46 @@ QString withFullStop(const QString &message)
     return message;
 }
 
+QString visibleText(const QString &message)
+{
+    constexpr char16_t controlPictures = 0x2400;
+    constexpr char16_t deletePicture = 0x2421;
+    QString shown;
+    shown.reserve(message.size());
+    for (const QChar c : message) {
+        const char16_t code = c.unicode();
+        if (code < 0x20)
+            shown += QChar(char16_t(controlPictures + code));
+        else if (code == 0x7F)
+            shown += QChar(deletePicture);
+        else if (code >= 0x80 && code <= 0x9F)
+            shown += QStringLiteral("\\x") + QString::number(code, 16).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 void showMessage(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), withFullStop(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    // The full stop goes by the message's own last character.
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), visibleText(withFullStop(message)),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorMessageBox"));
+    // A quoted text such as "<img src=...>" must not be taken for markup
+    // (which would even load files).
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void showException(const std::exception &error)
 {
+    // Our own errors keep their whole text; what() ends at the first NUL.
+    if (const auto *own = dynamic_cast<const Error *>(&error)) {
+        const std::string &message = own->message();
+        showMessage(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+        return;
+    }
     showMessage(QString::fromUtf8(error.what()));
 }
 

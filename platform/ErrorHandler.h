@@ -19,7 +19,14 @@ QString applicationTitle();
 // Appends a full stop when the last character's code is above that of ".".
 QString withFullStop(const QString &message);
 
-// Shows the stop-icon message box with an OK button and waits for it.
+// The message with every control character shown as a visible symbol:
+// U+2400 and on for NUL to U+001F, U+2421 for DEL, "\x80" to "\x9F" for
+// the C1 controls. Messages quote what files and fields hold, and these
+// would otherwise cut the text, break its lines or vanish.
+QString visibleText(const QString &message);
+
+// Shows the stop-icon message box with an OK button and waits for it. The
+// text is shown as it is, never as rich text.
 void showMessage(const QString &message);
 void showException(const std::exception &error);
 

@@ -1,5 +1,9 @@
 #include "FileDialog.h"
 
+#include "FileIconProvider.h"
+#include "RegularFile.h"
+
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -7,6 +11,10 @@
 #include <QSplitter>
 
 namespace {
+// Ten times the program's own pictures; reading this much takes a moment
+// at most, and larger files go without a preview.
+constexpr qint64 kPreviewReadLimit = 16 * 1024 * 1024;
+
 // Qt shows the patterns after the description in parentheses; a
 // description that already ends with them is kept as it is.
 QString nameFilter(const QString &description, const QString &patterns)
@@ -26,7 +34,18 @@ void showPreview(QLabel *preview, const QString &path)
 {
     preview->clear();
     preview->setToolTip(QString());
-    QImageReader reader(path);
+    // Read here, not by the image reader, which would open a FIFO or a
+    // device and wait on it. An empty file holds no picture, and files of
+    // /proc say they are empty: reading one such as /proc/kmsg would take
+    // away what it holds.
+    if (QFileInfo(path).size() == 0)
+        return;
+    RegularFile::Contents contents = RegularFile::read(path, kPreviewReadLimit);
+    if (contents.status != RegularFile::Contents::Status::Read)
+        return;
+    QBuffer buffer(&contents.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!reader.canRead() || size.isEmpty())
         return;
@@ -77,8 +96,11 @@ QString FileDialog::withDefaultExt(const QString &name, const QString &extension
 
 bool FileDialog::execute(QWidget *parent)
 {
+    // Outlives the dialog, which only borrows it.
+    FileIconProvider iconProvider;
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&iconProvider);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(m_mode == Mode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(m_mode == Mode::Open && m_fileMustExist ? QFileDialog::ExistingFile

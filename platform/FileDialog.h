@@ -10,7 +10,9 @@ class QWidget;
 // extension, and the file name chosen last time. Always Qt's own dialog
 // (not the desktop's), so that it looks the same everywhere, can carry a
 // picture preview and can be driven by tests: while execute() runs, the
-// QFileDialog is QApplication::activeModalWidget().
+// QFileDialog is QApplication::activeModalWidget(). Nothing in it reads a
+// file's contents except the preview, and that only from regular files of
+// a bounded size, so no FIFO, device or /proc entry can make it wait.
 class FileDialog {
 public:
     enum class Mode { Open, Save };

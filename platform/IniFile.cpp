@@ -1,14 +1,12 @@
 #include "IniFile.h"
 
+#include "RegularFile.h"
 #include "WholeFileWriter.h"
 
 #include "Errors.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
 
 namespace {
 std::string toBytes(const QString &text)
@@ -16,29 +14,33 @@ std::string toBytes(const QString &text)
     return text.toUtf8().toStdString();
 }
 
-[[noreturn]] void throwCannotOpen(const QFile &file)
+[[noreturn]] void throwCannotOpen(const QString &fileName, const QString &reason)
 {
-    const QFileInfo info(file.fileName());
-    // Qt's own text for a folder is a lower-case internal phrase; the system's reads better.
-    const QString reason = info.isDir() ? qt_error_string(EISDIR) : file.errorString();
     throw IniFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(info.absoluteFilePath()), reason)
+                           .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), reason)
                            .toStdString());
 }
 } // namespace
 
-IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
+IniFile::IniFile(const QString &fileName, Access access) : m_fileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(fileName))
-            return;
-        throwCannotOpen(file);
+    const RegularFile::Contents contents = RegularFile::read(fileName, ReadLimit);
+    switch (contents.status) {
+    case RegularFile::Contents::Status::Missing:
+        return;
+    case RegularFile::Contents::Status::Refused:
+        if (access == Access::Update && !contents.tooLarge)
+            throwUnableToWrite();
+        throwCannotOpen(fileName, contents.reason);
+    case RegularFile::Contents::Status::Read:
+        m_document = IniDocument::fromBytes(contents.bytes.toStdString());
+        return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throwCannotOpen(file);
-    m_document = IniDocument::fromBytes(bytes.toStdString());
+}
+
+void IniFile::throwUnableToWrite() const
+{
+    throw IniFileError("Unable to write to " + QDir::toNativeSeparators(m_fileName).toStdString());
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -49,7 +51,8 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    m_document.writeString(toBytes(section), toBytes(key), toBytes(value));
+    if (!m_document.writeString(toBytes(section), toBytes(key), toBytes(value)))
+        throwUnableToWrite();
     m_modified = true;
 }
 
@@ -59,6 +62,6 @@ void IniFile::updateFile()
         return;
     const std::string &bytes = m_document.bytes();
     if (WholeFileWriter::write(m_fileName, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-        throw IniFileError("Unable to write to " + QDir::toNativeSeparators(m_fileName).toStdString());
+        throwUnableToWrite();
     m_modified = false;
 }

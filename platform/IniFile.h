@@ -8,11 +8,25 @@
 // and written back whole by updateFile(). Texts are UTF-8 in the file.
 class IniFile {
 public:
-    // A missing file is an empty document; a file that cannot be read (a
-    // folder, no permission) throws IniFileError.
-    explicit IniFile(const QString &fileName);
+    // Real position files are under a kilobyte; a larger file than this is
+    // refused unread.
+    static constexpr qint64 ReadLimit = 1024 * 1024;
+
+    // Read: the file is only read. Update: it is read to be written back
+    // with the changes, so failing to read it is failing to write it.
+    enum class Access { Read, Update };
+
+    // A missing file is an empty document. A file that is not a regular one,
+    // cannot be read or is larger than ReadLimit throws IniFileError: "Cannot
+    // open file "<full name>". <reason>" for reading, "Unable to write to
+    // <name>" for an update (except the size, which says why).
+    explicit IniFile(const QString &fileName, Access access = Access::Read);
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+
+    // Throws IniFileError ("Unable to write to <name>") for a section, key
+    // or value with a line end or a NUL, which would change the file's
+    // structure; nothing is changed then.
     void writeString(const QString &section, const QString &key, const QString &value);
 
     // Replaces the file by the edited document, or leaves it exactly as it
@@ -21,6 +35,8 @@ public:
 
 
 private:
+    [[noreturn]] void throwUnableToWrite() const;
+
     QString m_fileName;
     IniDocument m_document;
     bool m_modified = false;

@@ -2,6 +2,7 @@
 
 #include "DecimalSeparator.h"
 #include "IntegerText.h"
+#include "SingleLineValidator.h"
 
 #include <algorithm>
 
@@ -36,6 +37,7 @@ SpinEdit::SpinEdit(QWidget *parent)
       m_down(makeStepButton(this, "down", Qt::DownArrow))
 {
     m_edit->setObjectName(QStringLiteral("edit"));
+    SingleLineValidator::install(m_edit);
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
 

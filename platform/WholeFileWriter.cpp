@@ -1,9 +1,13 @@
 #include "WholeFileWriter.h"
 
+#include "RegularFile.h"
+
 #include <QSaveFile>
 
 std::optional<QString> WholeFileWriter::write(const QString &fileName, const QByteArray &bytes)
 {
+    if (auto refused = RegularFile::checkReplaceable(fileName))
+        return refused;
     QSaveFile file(fileName);
     // Unbuffered, so that a short write (a full disk, a size limit) shows
     // here instead of vanishing in the final flush.

@@ -1,14 +1,18 @@
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "FileSizeLimit.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using Depth = BmpWriter::BitsPerPixel;
@@ -170,23 +174,57 @@ void TestBmpWriter::replacesExistingFileKeepingPermissions()
 void TestBmpWriter::unwritablePlaceNamesFileAndReason_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("reason");
 
-    // Relative names, so the message has to give the full one.
-    QTest::newRow("missing folder") << QStringLiteral("missing/picture.bmp")
-                                    << QStringLiteral("No such file or directory");
+    // Relative names, so the message has to give the full one. The reason
+    // is the system's, in the user's language, and never repeats the name.
+    QTest::newRow("missing folder") << QStringLiteral("missing/picture.bmp") << QString()
+                                    << qt_error_string(ENOENT);
     QTest::newRow("folder is a file")
-        << QStringLiteral("plain/picture.bmp") << QStringLiteral("Not a directory");
+        << QStringLiteral("plain/picture.bmp") << QString() << qt_error_string(ENOTDIR);
+    QTest::newRow("picture is a folder")
+        << QStringLiteral("picture.bmp") << QStringLiteral("folder") << qt_error_string(EISDIR);
+    QTest::newRow("picture is a FIFO")
+        << QStringLiteral("picture.bmp") << QStringLiteral("FIFO") << RegularFile::notRegularReason();
+    QTest::newRow("picture is a link to a device")
+        << QStringLiteral("picture.bmp") << QStringLiteral("link to /dev/null")
+        << RegularFile::notRegularReason();
+    QTest::newRow("read-only picture")
+        << QStringLiteral("picture.bmp") << QStringLiteral("read-only file") << qt_error_string(EACCES);
+    QTest::newRow("read-only folder")
+        << QStringLiteral("picture.bmp") << QStringLiteral("read-only folder") << qt_error_string(EACCES);
 }
 
 void TestBmpWriter::unwritablePlaceNamesFileAndReason()
 {
     QFETCH(QString, name);
+    QFETCH(QString, obstacle);
     QFETCH(QString, reason);
+    if (obstacle.startsWith(QStringLiteral("read-only")) && geteuid() == 0)
+        QSKIP("Permissions do not stop root");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(putFile(dir.filePath(QStringLiteral("plain")), "a file, not a folder"));
+    const QString target = dir.filePath(name);
+    const QByteArray native = QFile::encodeName(target);
+    QStringList entries{QStringLiteral("plain")};
+    if (!obstacle.isEmpty())
+        entries.append(name);
+    if (obstacle == QStringLiteral("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (obstacle == QStringLiteral("FIFO"))
+        QCOMPARE(mkfifo(native.constData(), 0644), 0);
+    else if (obstacle == QStringLiteral("link to /dev/null"))
+        QCOMPARE(symlink("/dev/null", native.constData()), 0);
+    else if (obstacle == QStringLiteral("read-only file"))
+        QVERIFY(putFile(target, "old") && QFile::setPermissions(target, QFile::ReadOwner));
+    else if (obstacle == QStringLiteral("read-only folder"))
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    if (obstacle == QStringLiteral("read-only folder"))
+        entries.removeLast();
+    entries.sort();
     const QString previousCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 
@@ -197,10 +235,14 @@ void TestBmpWriter::unwritablePlaceNamesFileAndReason()
         message = QString::fromUtf8(error.what());
     }
     QDir::setCurrent(previousCurrent);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2").arg(dir.filePath(name), reason));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{QStringLiteral("plain")});
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2").arg(target, reason));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        entries);
+    if (obstacle == QStringLiteral("read-only file"))
+        QCOMPARE(fileBytes(target), QByteArray("old"));
 }
 
 void TestBmpWriter::failedWriteLeavesPreviousPicture()

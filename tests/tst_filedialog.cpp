@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -14,6 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QLineEdit *nameEdit(QFileDialog *dialog)
@@ -68,6 +77,56 @@ bool touch(const QString &path)
     return file.open(QIODevice::WriteOnly);
 }
 
+// Ends the whole test with a message when the window thread stops for
+// good, as it does when the dialog waits on a FIFO; a hang would otherwise
+// last until CTest's timeout.
+class HangWatchdog {
+public:
+    explicit HangWatchdog(std::chrono::seconds patience)
+        : m_thread([this, patience] {
+              while (!m_done) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                  if (std::chrono::steady_clock::now() - lastBeat() > patience) {
+                      std::fprintf(stderr, "FAIL: the window thread has not run for %lld s\n",
+                                   static_cast<long long>(patience.count()));
+                      std::fflush(stderr);
+                      _exit(1);
+                  }
+              }
+          })
+    {
+        beat();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            m_longestGap = std::max(m_longestGap, now - lastBeat());
+            beat();
+        });
+        m_timer.start();
+    }
+    ~HangWatchdog()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    // The longest the window thread went without processing its timers.
+    qint64 longestGapMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_longestGap).count();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void beat() { m_lastBeat = Clock::now().time_since_epoch().count(); }
+    Clock::time_point lastBeat() const { return Clock::time_point(Clock::duration(m_lastBeat.load())); }
+
+    std::atomic<Clock::rep> m_lastBeat{0};
+    std::atomic<bool> m_done{false};
+    Clock::duration m_longestGap{};
+    QTimer m_timer;
+    std::thread m_thread;
+};
+
 FileDialog pictureDialog()
 {
     FileDialog dialog(FileDialog::Mode::Save);
@@ -91,6 +150,8 @@ private slots:
     void openRequiresExistingFile_data();
     void openRequiresExistingFile();
     void previewShowsSelectedPicture();
+    void hostileFoldersListPromptly_data();
+    void hostileFoldersListPromptly();
 };
 
 void TestFileDialog::initTestCase()
@@ -277,6 +338,94 @@ void TestFileDialog::previewShowsSelectedPicture()
     QVERIFY(previewVisible);
     QVERIFY2(!previewSize.isEmpty(), "no preview of the selected picture");
     QVERIFY(previewSize.width() <= 600 && previewSize.width() == previewSize.height());
+}
+
+void TestFileDialog::hostileFoldersListPromptly_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("picture dialog with preview") << true;
+    QTest::newRow("position file dialog") << false;
+}
+
+// Entries that block whoever reads them: FIFOs, /proc (where /proc/kmsg
+// waits for kernel messages), devices. The dialogs list them, select them
+// and show them without reading them.
+void TestFileDialog::hostileFoldersListPromptly()
+{
+    QFETCH(bool, picture);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList fifos{QStringLiteral("pipe.bmp"), QStringLiteral("pipe.pos"), QStringLiteral("pipe")};
+    for (const QString &name : fifos)
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0644), 0);
+    QCOMPARE(symlink("/dev/zero", QFile::encodeName(dir.filePath(QStringLiteral("zero.bmp"))).constData()),
+             0);
+    for (const char *name : {"kmsg.bmp", "kmsg.pos"})
+        QCOMPARE(symlink("/proc/kmsg", QFile::encodeName(dir.filePath(QLatin1String(name))).constData()), 0);
+    QVERIFY(touch(dir.filePath(QStringLiteral("view.pos"))));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(dir.filePath(QStringLiteral("picture.bmp"))));
+
+    FileDialog dialog = picture ? pictureDialog() : FileDialog(FileDialog::Mode::Open);
+    if (!picture) {
+        dialog.setFilter(QStringLiteral("Pozice výřezu|*.pos"));
+        dialog.setFileMustExist(true);
+    }
+    dialog.setInitialDir(dir.path());
+
+    const HangWatchdog watchdog(std::chrono::seconds(10));
+    QStringList listed;
+    QString slow;
+    const ModalDriver driver([&](QWidget *shown) {
+        QFileDialog *fileDialog = asFileDialog(shown);
+        if (!fileDialog)
+            return;
+        auto *list = fileDialog->findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(list);
+        // Lists the folder within a second, and selects each entry.
+        auto listing = [&](const QString &folder, const QString &expected) {
+            QElapsedTimer timer;
+            timer.start();
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    QAbstractItemModel *model = list->model();
+                    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                        if (model->index(row, 0, list->rootIndex()).data().toString() == expected)
+                            return QFileInfo(fileDialog->directory().path()).canonicalFilePath() ==
+                                   QFileInfo(folder).canonicalFilePath();
+                    }
+                    return false;
+                },
+                1000);
+            if (!shown)
+                slow += folder + QLatin1Char(' ');
+            listed.append(QStringLiteral("%1 (%2 ms)").arg(folder).arg(timer.elapsed()));
+        };
+        // FIFOs and devices are not listed, but still looked at.
+        listing(dir.path(), picture ? QStringLiteral("picture.bmp") : QStringLiteral("view.pos"));
+        QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex item = model->index(row, 0, list->rootIndex());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+            QTest::qWait(20);
+        }
+        for (const QString &folder : {QStringLiteral("/proc"), QStringLiteral("/dev")}) {
+            typeName(fileDialog, folder);
+            listing(folder,
+                    folder == QStringLiteral("/proc") ? QStringLiteral("self") : QStringLiteral("pts"));
+        }
+        fileDialog->reject();
+    });
+    const MessageBoxCloser closer;
+
+    QVERIFY(!dialog.execute(nullptr));
+    QVERIFY(driver.fired());
+    QVERIFY2(slow.isEmpty(), qPrintable(QStringLiteral("not listed within a second: ") + slow));
+    QVERIFY2(watchdog.longestGapMs() < 1000,
+             qPrintable(QStringLiteral("the window thread stopped for %1 ms; listed %2")
+                            .arg(watchdog.longestGapMs())
+                            .arg(listed.join(QStringLiteral(", ")))));
 }
 
 QTEST_MAIN(TestFileDialog)

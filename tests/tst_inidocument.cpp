@@ -37,6 +37,8 @@ private slots:
     void readString();
     void writeString_data();
     void writeString();
+    void refusesTextThatWouldAddLines_data();
+    void refusesTextThatWouldAddLines();
     void writesPositionFileExample();
     void garbageReadsAndWritesConsistently();
     void bigFileIsFast();
@@ -182,6 +184,9 @@ void TestIniDocument::writeString_data()
         << QByteArray("[a]\r\nx=1\r\n[window]\r\nr=1\r\n");
     QTest::newRow("new file") << QByteArray() << QByteArray("r") << QByteArray("1")
                               << QByteArray("[window]\nr=1\n");
+    QTest::newRow("value with leading blanks replaces those after =")
+        << QByteArray("[window]\nr = 1\n") << QByteArray("r") << QByteArray(" \t2")
+        << QByteArray("[window]\nr = \t2\n");
     QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << QByteArray("r") << QByteArray("1")
                                           << QByteArray("\xEF\xBB\xBF[window]\nr=1\n");
 }
@@ -194,9 +199,37 @@ void TestIniDocument::writeString()
     QFETCH(QByteArray, after);
 
     IniDocument document = IniDocument::fromBytes(toStd(before));
-    document.writeString("window", toStd(key), toStd(value));
+    QVERIFY(document.writeString("window", toStd(key), toStd(value)));
     QCOMPARE(toQt(document.bytes()), after);
-    QCOMPARE(toQt(document.readString("window", toStd(key), "DEF")), value);
+    QCOMPARE(toQt(document.readString("window", toStd(key), "DEF")), value.trimmed());
+    // Writing it again changes nothing.
+    QVERIFY(document.writeString("window", toStd(key), toStd(value)));
+    QCOMPARE(toQt(document.bytes()), after);
+}
+
+void TestIniDocument::refusesTextThatWouldAddLines_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("LF in value, new section")
+        << QByteArray("window") << QByteArray("r") << QByteArray("-1\n[evil]\nr=0");
+    QTest::newRow("CR in value") << QByteArray("window") << QByteArray("r") << QByteArray("-1\r[other]");
+    QTest::newRow("NUL in value") << QByteArray("window") << QByteArray("r") << raw("1\0");
+    QTest::newRow("line end in key") << QByteArray("window") << QByteArray("a\nb") << QByteArray("1");
+    QTest::newRow("line end in section") << QByteArray("w\r\n[x") << QByteArray("r") << QByteArray("1");
+}
+
+void TestIniDocument::refusesTextThatWouldAddLines()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    for (const std::string &before : {std::string(), std::string("[window]\r\nr=5\r\n[other]\r\n")}) {
+        IniDocument document = IniDocument::fromBytes(before);
+        QVERIFY(!document.writeString(toStd(section), toStd(key), toStd(value)));
+        QCOMPARE(document.bytes(), before);
+    }
 }
 
 void TestIniDocument::writesPositionFileExample()
@@ -221,12 +254,12 @@ void TestIniDocument::writesPositionFileExample()
 
     IniDocument document;
     for (const auto &[key, value] : keys)
-        document.writeString("window", key, value);
+        QVERIFY(document.writeString("window", key, value));
     QCOMPARE(toQt(document.bytes()), expected);
 
     // Saving the same view again over the file changes nothing.
     for (const auto &[key, value] : keys)
-        document.writeString("window", key, value);
+        QVERIFY(document.writeString("window", key, value));
     QCOMPARE(toQt(document.bytes()), expected);
 }
 
@@ -247,9 +280,9 @@ void TestIniDocument::garbageReadsAndWritesConsistently()
         const std::string before = document.readString("a", "b", "DEF");
         QVERIFY(before.size() <= IniDocument::ValueLimit);
 
-        document.writeString("a", "b", "value");
+        QVERIFY(document.writeString("a", "b", "value"));
         QCOMPARE(document.readString("a", "b", "DEF"), std::string("value"));
-        document.writeString("a", "new", "1");
+        QVERIFY(document.writeString("a", "new", "1"));
         QCOMPARE(document.readString("a", "new", "DEF"), std::string("1"));
         QCOMPARE(document.readString("a", "b", "DEF"), std::string("value"));
     }
@@ -267,8 +300,8 @@ void TestIniDocument::bigFileIsFast()
     timer.start();
     IniDocument document = IniDocument::fromBytes(std::move(bytes));
     QCOMPARE(document.readString("window", "r", "DEF"), std::string("1"));
-    document.writeString("window", "r", "2");
-    document.writeString("window", "g", "3");
+    QVERIFY(document.writeString("window", "r", "2"));
+    QVERIFY(document.writeString("window", "g", "3"));
     QCOMPARE(document.readString("window", "g", "DEF"), std::string("3"));
     QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed()) + " ms"));
 }
@@ -279,7 +312,7 @@ void TestIniDocument::veryLongLines()
     IniDocument document = IniDocument::fromBytes("[" + longText + "]\n" + longText + "\n[window]\n" +
                                                   longText + "\nr=" + longText + "\n");
     QCOMPARE(document.readString("window", "r", "DEF"), std::string(IniDocument::ValueLimit, 'v'));
-    document.writeString("window", "r", "1");
+    QVERIFY(document.writeString("window", "r", "1"));
     QCOMPARE(toQt(document.bytes()),
              toQt("[" + longText + "]\n" + longText + "\n[window]\n" + longText + "\nr=1\n"));
 }

@@ -1,9 +1,12 @@
 #include "Errors.h"
 #include "FileSizeLimit.h"
+#include "HostileFiles.h"
 #include "IniFile.h"
+#include "RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,6 +15,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +39,14 @@ bool runningAsRoot()
     return geteuid() == 0;
 }
 
+constexpr int kPromptMs = 1000;
+
+QString cannotOpen(const QString &path, const QString &reason)
+{
+    return "Cannot open file \"" + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + "\". " +
+           reason;
+}
+
 } // namespace
 
 class TestIniFile : public QObject {
@@ -49,6 +61,11 @@ private slots:
     void failedSaveLeavesPreviousFile();
     void unreadableFileThrows_data();
     void unreadableFileThrows();
+    void hostileFileLoads_data();
+    void hostileFileLoads();
+    void hostileFileSaves_data();
+    void hostileFileSaves();
+    void lineEndInValueIsRefused();
 };
 
 void TestIniFile::savesNewFileAndReadsItBack()
@@ -211,6 +228,137 @@ void TestIniFile::unreadableFileThrows()
     const QString prefix =
         "Cannot open file \"" + QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()) + "\". ";
     QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
+}
+
+void TestIniFile::hostileFileLoads_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Either the error message, or what key r of section window reads as.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("value");
+
+    const QString notRegular = RegularFile::notRegularReason();
+    const QString tooLarge = RegularFile::tooLargeReason();
+    QTest::newRow("empty") << "empty" << QString() << "DEF";
+    QTest::newRow("binary garbage") << "binary garbage" << QString() << "DEF";
+    QTest::newRow("UTF-16 with BOM") << "UTF-16 with BOM" << QString() << "DEF";
+    QTest::newRow("CR line ends") << "CR line ends" << QString() << "2";
+    QTest::newRow("10 MB single line") << "10 MB single line" << tooLarge << QString();
+    QTest::newRow("NUL in value") << "NUL in value" << QString() << QString::fromUtf8("0\0 1", 4);
+    QTest::newRow("at the bound") << "at the bound" << QString() << "2";
+    QTest::newRow("over the bound") << "over the bound" << tooLarge << QString();
+    QTest::newRow("FIFO") << "FIFO" << notRegular << QString();
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << notRegular << QString();
+    QTest::newRow("folder") << "folder" << qt_error_string(EISDIR) << QString();
+    QTest::newRow("dangling link") << "dangling link" << QString() << "DEF";
+    QTest::newRow("no read permission") << "no read permission" << qt_error_string(EACCES) << QString();
+}
+
+void TestIniFile::hostileFileLoads()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, value);
+    if (kind == "no read permission" && runningAsRoot())
+        QSKIP("Permissions do not stop root (tst_hostilefiles runs this unprivileged)");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath("hostile.pos");
+    QVERIFY(makeHostile(kind, fileName));
+
+    QElapsedTimer timer;
+    timer.start();
+    QString shown, read;
+    try {
+        const IniFile file(fileName);
+        read = file.readString("window", "r", "DEF");
+    } catch (const IniFileError &error) {
+        shown = QString::fromStdString(error.what());
+    }
+    QVERIFY2(timer.elapsed() < kPromptMs, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QCOMPARE(shown, message.isNull() ? QString() : cannotOpen(fileName, message));
+    QCOMPARE(read, value);
+}
+
+void TestIniFile::hostileFileSaves_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Which error (the entry must then be as it was), or empty when the
+    // save goes through.
+    QTest::addColumn<QString>("message");
+
+    const QString unable = "unable to write";
+    const QString tooLarge = "too large";
+    QTest::newRow("empty") << "empty" << QString();
+    QTest::newRow("binary garbage") << "binary garbage" << QString();
+    QTest::newRow("10 MB single line") << "10 MB single line" << tooLarge;
+    QTest::newRow("over the bound") << "over the bound" << tooLarge;
+    QTest::newRow("FIFO") << "FIFO" << unable;
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << unable;
+    QTest::newRow("folder") << "folder" << unable;
+    QTest::newRow("dangling link") << "dangling link" << QString();
+    QTest::newRow("no read permission") << "no read permission" << unable;
+}
+
+void TestIniFile::hostileFileSaves()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    if (kind == "no read permission" && runningAsRoot())
+        QSKIP("Permissions do not stop root (tst_hostilefiles runs this unprivileged)");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath("hostile.pos");
+    QVERIFY(makeHostile(kind, fileName));
+    const QString before = entryState(fileName);
+    if (kind == "no read permission")
+        QVERIFY(QFile::setPermissions(fileName, QFileDevice::WriteOwner));
+
+    QElapsedTimer timer;
+    timer.start();
+    QString shown;
+    try {
+        IniFile file(fileName, IniFile::Access::Update);
+        file.writeString("window", "r", "3");
+        file.updateFile();
+    } catch (const IniFileError &error) {
+        shown = QString::fromStdString(error.what());
+    }
+    QVERIFY2(timer.elapsed() < kPromptMs, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    if (message.isEmpty()) {
+        QCOMPARE(shown, QString());
+        // A link is followed: its target is written, and it stays a link.
+        const QString written = kind == "dangling link" ? dir.filePath("target.pos") : fileName;
+        QCOMPARE(IniFile(written).readString("window", "r", "DEF"), QStringLiteral("3"));
+        if (kind == "dangling link")
+            QCOMPARE(entryState(fileName), before);
+    } else {
+        QCOMPARE(shown, message == "too large" ? cannotOpen(fileName, RegularFile::tooLargeReason())
+                                               : "Unable to write to " + fileName);
+        QCOMPARE(entryState(fileName), before);
+    }
+}
+
+void TestIniFile::lineEndInValueIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath("view.pos");
+    const QByteArray previous = "[window]\r\nr=1\r\n[other]\r\nx=1\r\n";
+    putFile(fileName, previous);
+
+    IniFile file(fileName, IniFile::Access::Update);
+    file.writeString("window", "g", "2");
+    QString shown;
+    try {
+        file.writeString("window", "topleft.rel", "-1\r\n[other]");
+    } catch (const IniFileError &error) {
+        shown = QString::fromStdString(error.what());
+    }
+    QCOMPARE(shown, "Unable to write to " + fileName);
+    QCOMPARE(fileBytes(fileName), previous);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -6,9 +6,11 @@
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -223,6 +225,28 @@ private slots:
         QCOMPARE(shown, QStringLiteral("'0.5' is not a valid floating point value."));
         QCOMPARE(form->Edit2->text(), QStringLiteral("0.5"));
         QCOMPARE(bitmapCopy(), image);
+    }
+
+    void pastedLinesCannotAddSections()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QString fileName = m_dir.filePath("pasted.pos");
+        const QByteArray before = "[window]\r\ntopleft.rel=-2\r\n[other]\r\nx=1\r\n";
+        QVERIFY(writeFile(fileName, before));
+        QGuiApplication::clipboard()->setText("-1\r\n[other]");
+        form->Edit1->selectAll();
+        QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText("7\n[evil]\nr=0");
+        form->SpinEdit2->lineEdit()->selectAll();
+        QTest::keyClick(form->SpinEdit2->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Edit1->text(), QStringLiteral("-1"));
+        save(*form, fileName);
+        const QByteArray written = contents(fileName);
+        QVERIFY2(written.startsWith("[window]\r\ntopleft.rel=-1\r\n"), written.constData());
+        QVERIFY2(written.endsWith("\r\ng=2\r\nb=3\r\n[other]\r\nx=1\r\n"), written.constData());
+        QCOMPARE(written.count('['), 2);
+        QVERIFY(!written.contains("evil") && !written.contains("r=0"));
     }
 
     void cancelChangesNothing()

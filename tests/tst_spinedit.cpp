@@ -104,6 +104,14 @@ void TestSpinEdit::typing_data()
     paste.addKeyClick(Qt::Key_V, Qt::ControlModifier);
     QTest::newRow("paste unfiltered") << ","
                                       << "x1.y" << paste << "x1.y";
+    QTest::newRow("paste keeps the first line") << ","
+                                                << "12\r\n34\n"
+                                                << paste << "12";
+    QTestEventList pasteInside = typed("19");
+    pasteInside.addKeyClick(Qt::Key_Left);
+    pasteInside.addKeyClick(Qt::Key_V, Qt::ControlModifier);
+    QTest::newRow("paste inside keeps the rest") << ","
+                                                 << "2\n[x]" << pasteInside << "129";
 }
 
 void TestSpinEdit::typing()

@@ -1,0 +1,104 @@
+// Single-line fields never take a line end, however the text comes in.
+#include "SingleLineValidator.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+class TestSingleLineValidator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepFirstLine_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("keptCursor");
+
+        QTest::newRow("one line is kept whole") << "1"
+                                                << "1,5" << 3 << "1,5" << 3;
+        QTest::newRow("pasted lines at the end") << ""
+                                                 << "-1\n[evil]\nr=0" << 13 << "-1" << 2;
+        QTest::newRow("pasted over a selection")
+            << "0,5"
+            << "-1\r\n[other]" << 11 << "-1" << 2; // everything was selected
+        QTest::newRow("pasted inside") << "12"
+                                       << "1a\nb2" << 4 << "1a2" << 2;
+        QTest::newRow("pasted text like what follows") << "1x"
+                                                       << "1x\nyx" << 4 << "1xx" << 2;
+        QTest::newRow("pasted text starting with a line end") << "5"
+                                                              << "\n7\n5" << 3 << "5" << 0;
+        QTest::newRow("CR only") << ""
+                                 << "3\r4" << 3 << "3" << 1;
+        QTest::newRow("not an insertion: cut at the first line end") << "abc"
+                                                                     << "x\ny" << 1 << "x" << 1;
+    }
+    void keepFirstLine()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, cursor);
+        QFETCH(QString, kept);
+        QFETCH(int, keptCursor);
+        QCOMPARE(SingleLineValidator::keepFirstLine(before, after, cursor), kept);
+        QCOMPARE(cursor, keptCursor);
+    }
+
+    // Every way text gets into a line edit.
+    void everyWayInKeepsTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Ctrl+V") << "Ctrl+V";
+        QTest::newRow("Shift+Insert") << "Shift+Insert";
+        QTest::newRow("context menu paste") << "paste()";
+        QTest::newRow("insert") << "insert()";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("setText") << "setText()";
+    }
+    void everyWayInKeepsTheFirstLine()
+    {
+        QFETCH(QString, way);
+        const QString pasted = QStringLiteral("-1\n[evil]\nr=0");
+        QGuiApplication::clipboard()->setText(pasted);
+        QLineEdit edit;
+        SingleLineValidator::install(&edit);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.setText(QStringLiteral("x"));
+        edit.selectAll();
+        if (way == "Ctrl+V") {
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == "Shift+Insert") {
+            QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (way == "paste()") {
+            edit.paste();
+        } else if (way == "insert()") {
+            edit.insert(pasted);
+        } else if (way == "setText()") {
+            edit.setText(pasted);
+        } else {
+            QMimeData data;
+            data.setText(pasted);
+            const QPoint at = edit.rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&edit, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&edit, &drop);
+            QVERIFY(drop.isAccepted());
+        }
+        // A drop inserts where it lands; the rest replace the selection.
+        QVERIFY2(edit.text() == QStringLiteral("-1") || (way == "drop" && edit.text().contains("-1")),
+                 qPrintable(edit.text()));
+        QVERIFY2(!edit.text().contains(QStringLiteral("evil")), qPrintable(edit.text()));
+        QVERIFY2(!edit.text().contains(QLatin1Char('\n')) && !edit.text().contains(QLatin1Char('\r')),
+                 qPrintable(edit.text()));
+        QVERIFY(edit.hasAcceptableInput());
+    }
+};
+
+QTEST_MAIN(TestSingleLineValidator)
+#include "tst_singlelinevalidator.moc"
