@@ -808,10 +808,16 @@ void E2eXvfbTest::startProgram(const QString &program, const QStringList &argume
         !m_windowId.isEmpty(),
         qPrintable(QStringLiteral("the window \"Quelvora v 1.2\" did not appear; the program %1; output:\n%2")
                        .arg(programState(), programOutput())));
-    const auto geometry = windowGeometry(m_windowId);
+    // A window manager places a new window in steps (framing, then the
+    // program's own centring), so the place is the one it settles on.
+    std::optional<QRect> geometry;
+    const bool onScreen = pollUntil([&] {
+        geometry = windowGeometry(m_windowId);
+        return geometry && QRect(QPoint(0, 0), m_screenSize)
+                               .contains(QRect(geometry->topLeft(), m_scale * QSize(kImageSize, kImageSize)));
+    });
     QVERIFY(geometry);
-    QVERIFY2(QRect(QPoint(0, 0), m_screenSize)
-                 .contains(QRect(geometry->topLeft(), m_scale * QSize(kImageSize, kImageSize))),
+    QVERIFY2(onScreen,
              qPrintable(QStringLiteral("window at (%1, %2)").arg(geometry->x()).arg(geometry->y())));
     // With no window manager there is no frame: the window is its client area.
     m_clientOrigin = geometry->topLeft();
