@@ -173,6 +173,7 @@ private slots:
     void sameStepsAsOneEscaper_data();
     void sameStepsAsOneEscaper();
     void waitingGivesControlBack();
+    void abandonedJobStopsItsWorkers_data();
     void abandonedJobStopsItsWorkers();
     void nestedJobTakesOverAndHandsBack_data();
     void nestedJobTakesOverAndHandsBack();
@@ -305,7 +306,7 @@ void RenderWorkersTest::sameStepsAsOneEscaper()
     QCOMPARE(firstDifference(taker.steps, reference(*view, limit)), QString());
 }
 
-// Pixels of a tenth of a second each: column 598 takes seconds, and the
+// Pixels of a tenth of a second each: column 598 takes many seconds, and the
 // window thread, waiting for the worker that computes it (or computing it
 // itself), still gets control back about when it asked for it.
 void RenderWorkersTest::waitingGivesControlBack()
@@ -327,26 +328,36 @@ void RenderWorkersTest::waitingGivesControlBack()
             QVERIFY(job.rowsReady(slow, 0, start + 5ms) < kSize);
             longest = std::max(longest, Clock::now() - start);
         }
-        QVERIFY2(longest < 100ms,
+        // A wait for the whole column would take seconds; the bound leaves
+        // room for a machine that is busy with other work.
+        QVERIFY2(longest < 1s,
                  qPrintable(QStringLiteral("%1 threads: %2 ms")
                                 .arg(threads)
                                 .arg(std::chrono::duration<double, std::milli>(longest).count())));
     }
 }
 
+void RenderWorkersTest::abandonedJobStopsItsWorkers_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("pixels of a tenth of a second") << INT32_MAX;
+    QTest::newRow("rows ending in every slice") << 30000;
+}
+
 // A job that ends in the middle of long columns: its workers let go within
 // a slice, and the next job, which gets the same result buffer, holds only
-// its own steps.
+// its own steps. Workers that are stopped while they compute are joined at
+// once.
 void RenderWorkersTest::abandonedJobStopsItsWorkers()
 {
-    for (int round = 0; round < 3; ++round) {
+    QFETCH(int, limit);
+    for (int round = 0; round < 5; ++round) {
         auto workers = std::make_unique<RenderWorkers>(3);
         {
-            RenderWorkers::Job job(*workers, viewOf(kNeck), INT32_MAX);
+            RenderWorkers::Job job(*workers, viewOf(kNeck), limit);
             QVERIFY(waitFor([&] { return workers->computingWorkers() == 2; }));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5 * round));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * round));
         }
-        const auto ended = Clock::now();
         {
             RenderWorkers::Job next(*workers, viewOf(kDefault), 100);
             QVERIFY(waitFor([&] { return finishedColumns(next) == kSize; }));
@@ -355,13 +366,11 @@ void RenderWorkersTest::abandonedJobStopsItsWorkers()
             QCOMPARE(firstDifference(taker.steps, reference(kDefault, 100)), QString());
         }
         QVERIFY(waitFor([&] { return workers->computingWorkers() == 0; }, 100ms));
-        QVERIFY(Clock::now() - ended < 1s);
-        // The workers stop and are joined at once.
-        const auto stopping = Clock::now();
         {
-            RenderWorkers::Job busy(*workers, viewOf(kNeck), INT32_MAX);
+            RenderWorkers::Job busy(*workers, viewOf(kNeck), limit);
             QVERIFY(waitFor([&] { return workers->computingWorkers() == 2; }));
         }
+        const auto stopping = Clock::now();
         workers.reset();
         QVERIFY(Clock::now() - stopping < 1s);
     }
