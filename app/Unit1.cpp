@@ -2,6 +2,7 @@
 
 #include "Unit2.h"
 
+#include "Add32.h"
 #include "Bitmap.h"
 #include "BmpWriter.h"
 #include "ColourScheme.h"
@@ -10,10 +11,13 @@
 #include "EscapeKernel.h"
 #include "Extended.h"
 #include "FormFont.h"
+#include "ImageGeometry.h"
 #include "IniFile.h"
 #include "IntegerText.h"
 #include "NumberText.h"
 #include "RuntimeRandom.h"
+#include "ViewWindow.h"
+#include "ZoomSquare.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -31,45 +35,30 @@ std::int32_t MouseY = 0;
 
 namespace {
 
-constexpr int kImageSize = Escape::kImageSize;
-
-// Renders running now (they nest), and a close that waits for them.
-int activeRenders = 0;
-bool closeRequested = false;
-
-class RenderScope {
-public:
-    RenderScope() { ++activeRenders; }
-    ~RenderScope()
-    {
-        if (--activeRenders == 0 && closeRequested && Form1) {
-            closeRequested = false;
-            QTimer::singleShot(0, Form1, [] { Form1->close(); });
-        }
-    }
-    RenderScope(const RenderScope &) = delete;
-    RenderScope &operator=(const RenderScope &) = delete;
-};
+// The limit at start-up and after the defaults command.
+constexpr std::int32_t kDefaultMaxIter = 30;
+// What each zoom adds to the limit.
+constexpr std::int32_t kZoomMaxIterStep = 10;
+// The fixed client area: the image and the controls beside it.
+constexpr QSize kClientSize(805, 602);
+// From the window's creation to the first render.
+constexpr int kStartupDelayMs = 100;
+// Random scheme indices are 0 to 3, one of the four candidate bytes each.
+constexpr std::uint32_t kChannelChoices = 4;
 
 std::string textOf(const QLineEdit *edit)
 {
     return edit->text().toStdString();
 }
 
-long double valueOf(const QLineEdit *edit)
+ViewWindow readViewWindow(const TForm1 &form)
 {
-    return NumberText::toExtended(textOf(edit));
+    return ::readViewWindow(textOf(form.Edit1), textOf(form.Edit2), textOf(form.Edit3), textOf(form.Edit4));
 }
 
 void writeValue(QLineEdit *edit, long double value)
 {
     edit->setText(QString::fromStdString(NumberText::toText(value)));
-}
-
-// 32-bit integer sums wrap around; done in unsigned arithmetic to stay defined.
-std::int32_t add32(std::int32_t a, std::int32_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 void processPendingEvents()
@@ -95,7 +84,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(805, 602);
+    setFixedSize(kClientSize);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -106,7 +95,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
+    Timer1->setInterval(kStartupDelayMs);
 
     SavePictureDialog1.setFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
     SavePictureDialog1.setDefaultExt(QStringLiteral("bmp"));
@@ -138,6 +127,20 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
+TForm1::RenderScope::RenderScope(TForm1 &form) : m_form(form)
+{
+    ++m_form.m_activeRenders;
+}
+
+TForm1::RenderScope::~RenderScope()
+{
+    if (--m_form.m_activeRenders == 0 && m_form.m_closeRequested) {
+        m_form.m_closeRequested = false;
+        TForm1 *form = &m_form;
+        QTimer::singleShot(0, form, [form] { form->close(); });
+    }
+}
+
 void TForm1::writeDefaultCoordinates()
 {
     Edit1->setText(defaultCoordinateText(1));
@@ -149,7 +152,7 @@ void TForm1::writeDefaultCoordinates()
 void TForm1::FormCreate()
 {
     FractalBitmap = std::make_unique<Bitmap>();
-    SpinEdit1->setValue(30);
+    SpinEdit1->setValue(kDefaultMaxIter);
     MaxIter = SpinEdit1->value();
     Timer1->start();
 }
@@ -157,8 +160,8 @@ void TForm1::FormCreate()
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // A render in progress is finished first; the window closes after it.
-    if (activeRenders > 0) {
-        closeRequested = true;
+    if (m_activeRenders > 0) {
+        m_closeRequested = true;
         event->ignore();
         return;
     }
@@ -181,22 +184,22 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     writeDefaultCoordinates();
-    SpinEdit1->setValue(30);
+    SpinEdit1->setValue(kDefaultMaxIter);
     MaxIter = SpinEdit1->value();
 }
 
 void TForm1::Button3Click()
 {
     RuntimeRandom &random = RuntimeRandom::instance();
-    SpinEdit2->setValue(random.next(4));
-    SpinEdit3->setValue(random.next(4));
-    SpinEdit4->setValue(random.next(4));
+    SpinEdit2->setValue(random.next(kChannelChoices));
+    SpinEdit3->setValue(random.next(kChannelChoices));
+    SpinEdit4->setValue(random.next(kChannelChoices));
 }
 
 void TForm1::drawImageWithSquare(int cx, int cy)
 {
     DXPaintBox1->drawBitmap(QPoint(0, 0), *FractalBitmap);
-    DXPaintBox1->frameRect(QRect(cx - 49, cy - 49, 98, 98));
+    DXPaintBox1->frameRect(QRect(cx - kHalfSquare, cy - kHalfSquare, kSquareSide, kSquareSide));
 }
 
 void TForm1::PaintBox1MouseMove(int X, int Y)
@@ -219,21 +222,13 @@ void TForm1::PaintBox1Click()
 {
     if (Rendering)
         return;
-    const long double right = valueOf(Edit2);
-    const long double left = valueOf(Edit1);
-    const double dx = toDoubleChecked(right - left);
-    const long double bottom = valueOf(Edit4);
-    const long double top = valueOf(Edit3);
-    const double dy = toDoubleChecked(bottom - top);
+    const ViewEdges zoomed = zoomSquare(readViewWindow(*this), MouseX, MouseY);
+    writeValue(Edit1, zoomed.left);
+    writeValue(Edit2, zoomed.right);
+    writeValue(Edit3, zoomed.top);
+    writeValue(Edit4, zoomed.bottom);
 
-    const long double lowX = add32(MouseX, -49), highX = add32(MouseX, 49);
-    const long double lowY = add32(MouseY, -49), highY = add32(MouseY, 49);
-    writeValue(Edit1, valueOf(Edit1) + (lowX / 600) * dx);
-    writeValue(Edit2, valueOf(Edit2) - (1 - highX / 600) * dx);
-    writeValue(Edit3, valueOf(Edit3) + (lowY / 600) * dy);
-    writeValue(Edit4, valueOf(Edit4) - (1 - highY / 600) * dy);
-
-    SpinEdit1->setValue(add32(SpinEdit1->value(), 10));
+    SpinEdit1->setValue(add32(SpinEdit1->value(), kZoomMaxIterStep));
     MaxIter = SpinEdit1->value();
     DrawFractal();
 }
@@ -298,112 +293,208 @@ void TForm1::BitBtn5Click()
 
 namespace {
 
-// Iteration steps between two looks at the clock: well under a millisecond
-// of work, so that events wait at most about 15 ms however long a pixel takes.
-constexpr std::uint64_t kSliceSteps = 1u << 17;
+using Clock = std::chrono::steady_clock;
+
+// The longest a render lets the window's events wait, however long its
+// pixels take.
 constexpr auto kEventInterval = std::chrono::milliseconds(15);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
 
 std::uint8_t lowByte(std::int32_t value)
 {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
 }
 
+// What a render takes from the fields at its start. Handlers that run nested
+// in the render may change the fields; the render keeps these copies.
+struct View {
+    double dx = 0, dy = 0, left = 0, top = 0;
+    std::int32_t maxIter = 0;
+    std::uint8_t indexR = 0, indexG = 0, indexB = 0; // low bytes of the colour fields
+};
+
+// Reads the fields in the order whose first failure is the one reported.
+View readView(const TForm1 &form)
+{
+    const ViewWindow window = readViewWindow(form);
+    View view;
+    view.dx = window.dx;
+    view.dy = window.dy;
+    view.left = toDoubleChecked(window.edges.left);
+    view.top = toDoubleChecked(window.edges.top);
+    view.maxIter = form.SpinEdit1->value();
+    view.indexR = lowByte(form.SpinEdit2->value());
+    view.indexG = lowByte(form.SpinEdit3->value());
+    view.indexB = lowByte(form.SpinEdit4->value());
+    return view;
+}
+
+// Where the escape steps of the column being drawn come from, final row
+// after row from the top. Here they are computed on the spot, a bounded
+// slice of work at a time, so that the render can let events in between.
+class ColumnSteps {
+public:
+    explicit ColumnSteps(const View &view) : m_dx(view.dx), m_dy(view.dy), m_left(view.left), m_top(view.top)
+    {
+    }
+
+    // Column x from row 0, to the given limit.
+    void startColumn(int x, std::int32_t limit)
+    {
+        m_column = Escape::column(x, m_dx, m_dy, m_left, m_top);
+        m_escaper.start(m_column, 0, limit);
+    }
+
+    // The column's rows from y on again, to another limit.
+    void restartFrom(int y, std::int32_t limit) { m_escaper.start(m_column, y, limit); }
+
+    // Works for a bounded while; returns how many rows from the top have
+    // their final step.
+    int advance() { return m_escaper.advance(Escape::kSliceSteps); }
+
+    std::int32_t step(int y) const { return m_escaper.step(y); }
+
+private:
+    double m_dx, m_dy, m_left, m_top;
+    Escape::Column m_column;
+    ColumnEscaper m_escaper;
+};
+
+// The work of one DrawFractal from column to column.
+class RenderPass {
+public:
+    RenderPass(TForm1 &form, const View &view)
+        : m_form(form), m_bitmap(*FractalBitmap), m_scheme(view.indexR, view.indexG, view.indexB),
+          m_steps(view)
+    {
+    }
+
+    // Computes column x into the bitmap. False when the render was abandoned.
+    bool drawColumn(int x);
+
+    // Shows the image after every second column and lets events in there,
+    // and after any column that took long. False when the render was
+    // abandoned.
+    bool afterColumn(int x);
+
+private:
+    void colourRun(int x, int first, int done);
+    bool eventsDue() const { return Clock::now() - m_lastEvents >= kEventInterval; }
+    bool letEventsIn();
+
+    TForm1 &m_form;
+    Bitmap &m_bitmap;
+    ColourScheme m_scheme;
+    ColumnSteps m_steps;
+    Clock::time_point m_lastEvents = Clock::now();
+    QRgb m_colours[kImageSize];
+};
+
+bool RenderPass::drawColumn(int x)
+{
+    std::int32_t limit = MaxIter;
+    m_steps.startColumn(x, limit);
+    int y = 0;
+    while (y < kImageSize) {
+        const int done = m_steps.advance();
+        if (y < done) {
+            // Rendering can only change while events are processed, so one
+            // look covers the whole run of pixels.
+            if (!Rendering)
+                return false;
+            colourRun(x, y, done);
+            y = done;
+        }
+        if (y < kImageSize && eventsDue()) {
+            // A pixel is black from the start of its iteration: handlers
+            // that look at the bitmap now (a saved picture) see it so.
+            m_bitmap.setPixel(x, y, kBlack);
+            if (!letEventsIn())
+                return false;
+            // A handler changed the limit (the defaults command, a nested
+            // render that failed): the render uses it from here on, so the
+            // pixel in progress and those below it start again with it.
+            if (MaxIter != limit) {
+                limit = MaxIter;
+                m_steps.restartFrom(y, limit);
+            }
+        }
+    }
+    return true;
+}
+
+// Only an escaped pixel needs the colour step, and only the colour step can
+// fail. When it fails, the pixels up to the failing one are black, as when
+// they are drawn one at a time (the failing one was made black before its
+// iteration), and the error ends the render.
+void RenderPass::colourRun(int x, int first, int done)
+{
+    int firstEscaped = first;
+    while (firstEscaped < done && m_steps.step(firstEscaped) == Escape::kNoEscape)
+        ++firstEscaped;
+    if (firstEscaped < done) {
+        try {
+            m_scheme.prepare(MaxIter);
+        } catch (...) {
+            std::fill(m_colours + first, m_colours + firstEscaped + 1, kBlack);
+            m_bitmap.setColumn(x, first, firstEscaped + 1, m_colours + first);
+            throw;
+        }
+    }
+    for (int y = first; y < done; ++y) {
+        const std::int32_t step = m_steps.step(y);
+        if (step == Escape::kNoEscape) {
+            m_colours[y] = kBlack;
+        } else {
+            const Rgb c = m_scheme.preparedColourOf(step);
+            m_colours[y] = qRgb(c.r, c.g, c.b);
+        }
+    }
+    m_bitmap.setColumn(x, first, done, m_colours + first);
+}
+
+bool RenderPass::afterColumn(int x)
+{
+    const bool refresh = x % 2 == 0;
+    if (!refresh && !eventsDue())
+        return true;
+    if (refresh)
+        m_form.DXPaintBox1->drawBitmap(QPoint(0, 0), m_bitmap);
+    return letEventsIn();
+}
+
+// Handlers run nested in the render here. The render goes on unless one of
+// them cleared Rendering: a nested render that ended, or the draw button.
+bool RenderPass::letEventsIn()
+{
+    processPendingEvents();
+    m_lastEvents = Clock::now();
+    return Rendering;
+}
+
 } // namespace
 
 void DrawFractal()
 {
-    using Clock = std::chrono::steady_clock;
-    RenderScope scope;
     TForm1 &form = *Form1;
+    const TForm1::RenderScope scope(form);
     Rendering = true;
 
+    // A size they already have changes nothing: a render draws over the
+    // image before it.
     form.DXPaintBox1->setWidth(kImageSize);
     form.DXPaintBox1->setHeight(kImageSize);
     FractalBitmap->setWidth(kImageSize);
     FractalBitmap->setHeight(kImageSize);
 
-    const long double right = valueOf(form.Edit2);
-    const long double leftEdge = valueOf(form.Edit1);
-    const double dx = toDoubleChecked(right - leftEdge);
-    const long double bottom = valueOf(form.Edit4);
-    const long double topEdge = valueOf(form.Edit3);
-    const double dy = toDoubleChecked(bottom - topEdge);
-    const double left = toDoubleChecked(valueOf(form.Edit1));
-    const double top = toDoubleChecked(valueOf(form.Edit3));
-    MaxIter = form.SpinEdit1->value();
-    ColourScheme scheme(lowByte(form.SpinEdit2->value()), lowByte(form.SpinEdit3->value()),
-                        lowByte(form.SpinEdit4->value()));
+    const View view = readView(form);
+    MaxIter = view.maxIter;
+    RenderPass pass(form, view);
+    for (int x = 0; x < kImageSize; ++x)
+        if (!pass.drawColumn(x) || !pass.afterColumn(x))
+            return;
 
-    Bitmap &bitmap = *FractalBitmap;
-    const QRgb black = qRgb(0, 0, 0);
-    ColumnEscaper escaper;
-    QRgb colours[kImageSize];
-    auto lastEvents = Clock::now();
-
-    for (int x = 0; x < kImageSize; ++x) {
-        const Escape::Column column = Escape::column(x, dx, dy, left, top);
-        std::int32_t limit = MaxIter;
-        escaper.start(column, 0, limit);
-        int y = 0;
-        while (y < kImageSize) {
-            const int done = escaper.advance(kSliceSteps);
-            if (y < done) {
-                // Rendering can only change while events are processed, so
-                // one look covers the whole run of pixels.
-                if (!Rendering)
-                    return;
-                // Only an escaped pixel needs the colour step, and only the
-                // colour step can fail; the pixels before the first escaped
-                // one are black, and so is the failing one.
-                const int first = y;
-                int firstEscaped = first;
-                while (firstEscaped < done && escaper.step(firstEscaped) == Escape::kNoEscape)
-                    ++firstEscaped;
-                if (firstEscaped < done) {
-                    try {
-                        scheme.prepare(MaxIter);
-                    } catch (...) {
-                        std::fill(colours + first, colours + firstEscaped + 1, black);
-                        bitmap.setColumn(x, first, firstEscaped + 1, colours + first);
-                        throw;
-                    }
-                }
-                for (; y < done; ++y) {
-                    const std::int32_t step = escaper.step(y);
-                    if (step == Escape::kNoEscape) {
-                        colours[y] = black;
-                    } else {
-                        const Rgb c = scheme.preparedColourOf(step);
-                        colours[y] = qRgb(c.r, c.g, c.b);
-                    }
-                }
-                bitmap.setColumn(x, first, y, colours + first);
-            }
-            // Long columns still let the window breathe between slices.
-            if (y < kImageSize && Clock::now() - lastEvents >= kEventInterval) {
-                if (!Rendering)
-                    return;
-                bitmap.setPixel(x, y, black);
-                processPendingEvents();
-                lastEvents = Clock::now();
-                if (!Rendering)
-                    return;
-                if (MaxIter != limit) {
-                    limit = MaxIter;
-                    escaper.start(column, y, limit);
-                }
-            }
-        }
-        if (x % 2 == 0 || Clock::now() - lastEvents >= kEventInterval) {
-            if (x % 2 == 0)
-                form.DXPaintBox1->drawBitmap(QPoint(0, 0), bitmap);
-            processPendingEvents();
-            lastEvents = Clock::now();
-            if (!Rendering)
-                return;
-        }
-    }
-
+    // The last column reaches the display only with this copy.
     FractalBitmap->setWidth(kImageSize);
     FractalBitmap->setHeight(kImageSize);
     const QRect whole(0, 0, kImageSize, kImageSize);

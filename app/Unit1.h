@@ -37,12 +37,35 @@ public:
     void BitBtn4Click();
     void BitBtn5Click();
 
+    // Counts a running DrawFractal for as long as it lives; renders nest,
+    // one inside another's event processing.
+    class RenderScope {
+    public:
+        explicit RenderScope(TForm1 &form);
+        ~RenderScope();
+        RenderScope(const RenderScope &) = delete;
+        RenderScope &operator=(const RenderScope &) = delete;
+
+    private:
+        TForm1 &m_form;
+    };
+
+    // DrawFractal calls now running, nested ones included.
+    int renderDepth() const { return m_activeRenders; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void drawImageWithSquare(int cx, int cy);
     void writeDefaultCoordinates();
+
+    // Rendering cannot tell whether a render runs: a failed render leaves it
+    // true, and the draw button clears it while the render it abandons is
+    // still on the stack. Closing needs to know, as a close during a render
+    // waits until the last of them has returned (m_closeRequested).
+    int m_activeRenders = 0;
+    bool m_closeRequested = false;
 };
 
 // Renders the view in the fields into FractalBitmap, column by column,
@@ -52,7 +75,15 @@ void DrawFractal();
 // Shared state of the main window's handlers and the renderer.
 extern TForm1 *Form1;
 extern std::unique_ptr<Bitmap> FractalBitmap;
+// True while a render runs, and after one that failed until the draw
+// button clears it; a render that finds it cleared is abandoned.
 extern bool Rendering;
+// The limit last taken from SpinEdit1. It may change under a running render
+// only while that render processes events: the defaults command rewrites it,
+// and a nested render sets it at its start (one that then fails leaves its
+// limit to the render around it). The render uses the new value from the
+// pixel in progress on.
 extern std::int32_t MaxIter;
+// The pointer's last position over the image, also recorded during a render.
 extern std::int32_t MouseX;
 extern std::int32_t MouseY;

@@ -1,6 +1,7 @@
 // Times the column kernel the renderer uses against the escape-time loop
-// written out plainly, one pixel at a time, and checks on every pixel that
-// both give the same escape step. Exits non-zero on the first difference.
+// written out plainly, one pixel at a time (the tests' reference), and
+// checks on every pixel that both give the same escape step. Exits non-zero
+// on the first difference.
 //
 //   EscapeBench [--quick] [--rounds N] [--portable]
 //
@@ -16,6 +17,7 @@
 // plain loop.
 
 #include "EscapeKernel.h"
+#include "ReferenceRender.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,10 +31,8 @@
 
 namespace {
 
-constexpr int kSize = Escape::kImageSize;
-
-// About what the renderer hands the kernel between two looks at the clock.
-constexpr std::uint64_t kSliceSteps = 1u << 21;
+constexpr int kSize = kImageSize;
+static_assert(Escape::kNoEscape == kReferenceNoEscape, "the images are compared as they are");
 
 // Columns per turn of the plain loop and the kernel.
 constexpr int kBlockColumns = 30;
@@ -43,20 +43,10 @@ struct BenchView {
     std::int32_t limit;
 };
 
-// The view's values as the renderer takes them from the four texts: the
-// differences in extended, everything rounded to double.
-struct Grid {
-    double dx, dy, left, top;
-};
-
-Grid gridOf(const BenchView &view)
+ReferenceGrid gridOf(const BenchView &view)
 {
-    const long double left = std::strtold(view.left, nullptr);
-    const long double right = std::strtold(view.right, nullptr);
-    const long double top = std::strtold(view.top, nullptr);
-    const long double bottom = std::strtold(view.bottom, nullptr);
-    return {static_cast<double>(right - left), static_cast<double>(bottom - top), static_cast<double>(left),
-            static_cast<double>(top)};
+    return referenceGridOf(std::strtold(view.left, nullptr), std::strtold(view.right, nullptr),
+                           std::strtold(view.top, nullptr), std::strtold(view.bottom, nullptr));
 }
 
 // Escape steps of the image, column by column: index x * 600 + y.
@@ -68,43 +58,24 @@ struct Columns {
     int first, end, stride;
 };
 
-// The iteration exactly as the renderer describes it, nothing hoisted.
-__attribute__((noinline)) void plainColumns(const Grid &g, std::int32_t maxIter, Columns columns,
+// The plain loop of the tests, one pixel after the other.
+__attribute__((noinline)) void plainColumns(const ReferenceGrid &g, std::int32_t maxIter, Columns columns,
                                             Image &image)
 {
-    const double dx = g.dx, dy = g.dy, left = g.left, top = g.top;
-    for (int x = columns.first; x < columns.end; x += columns.stride) {
-        const double fx = static_cast<double>(x / 600.0L);
-        for (int y = 0; y < kSize; ++y) {
-            long double zr = 0, zi = 0;
-            std::int32_t i = 0;
-            std::int32_t escapedAt = Escape::kNoEscape;
-            do {
-                const long double t1 = zr * zr - zi * zi;
-                const long double t2 = (zi * 2) * zr;
-                zr = (static_cast<long double>(fx) * dx + t1) + left;
-                zi = ((y / 600.0L) * dy + t2) + top;
-                if (zr * zr + zi * zi > 4) {
-                    escapedAt = i;
-                    break;
-                }
-                ++i;
-            } while (i < maxIter);
-            image[static_cast<std::size_t>(x * kSize + y)] = escapedAt;
-        }
-    }
+    for (int x = columns.first; x < columns.end; x += columns.stride)
+        referenceColumn(g, x, maxIter, image.data() + static_cast<std::size_t>(x * kSize));
 }
 
 // The kernel as the renderer drives it: one column after the other, in
 // slices of a bounded number of steps. Returns the steps it counted.
-__attribute__((noinline)) std::uint64_t kernelColumns(const Grid &g, std::int32_t maxIter, Columns columns,
-                                                      ColumnEscaper &escaper, Image &image)
+__attribute__((noinline)) std::uint64_t kernelColumns(const ReferenceGrid &g, std::int32_t maxIter,
+                                                      Columns columns, ColumnEscaper &escaper, Image &image)
 {
     std::uint64_t steps = 0;
     for (int x = columns.first; x < columns.end; x += columns.stride) {
         escaper.start(Escape::column(x, g.dx, g.dy, g.left, g.top), 0, maxIter);
         while (!escaper.finished())
-            escaper.advance(kSliceSteps);
+            escaper.advance(Escape::kSliceSteps);
         for (int y = 0; y < kSize; ++y)
             image[static_cast<std::size_t>(x * kSize + y)] = escaper.step(y);
         steps += escaper.stepsRun();
@@ -237,13 +208,13 @@ int main(int argc, char **argv)
     // An untimed pass first: the first view timed would otherwise pay for
     // cold caches and a processor still raising its clock.
     {
-        const Grid grid = gridOf(views[0]);
+        const ReferenceGrid grid = gridOf(views[0]);
         const Columns columns{0, kSize, stride};
         plainColumns(grid, views[0].limit, columns, expected);
         kernelColumns(grid, views[0].limit, columns, escaper, actual);
     }
     for (const BenchView &view : views) {
-        const Grid grid = gridOf(view);
+        const ReferenceGrid grid = gridOf(view);
         std::vector<double> plainTimes, kernelTimes, ratios;
         std::uint64_t steps = 0, kernelSteps = 0;
         for (int r = 0; r < rounds; ++r) {

@@ -88,11 +88,11 @@ Clock::duration kernelOnly(const View &view)
     const auto start = Clock::now();
     ColumnEscaper escaper;
     std::uint64_t sink = 0;
-    for (int x = 0; x < Escape::kImageSize; ++x) {
+    for (int x = 0; x < kImageSize; ++x) {
         escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
                       view.maxIter);
         while (!escaper.finished())
-            escaper.advance(1u << 20);
+            escaper.advance(Escape::kSliceSteps);
         sink += static_cast<std::uint64_t>(escaper.step(300));
     }
     const auto elapsed = Clock::now() - start;

@@ -35,17 +35,17 @@ public:
     // The part of colourOf that can fail: the colour step of the limit.
     void prepare(std::int32_t maxIter)
     {
-        if (!m_haveStep || maxIter != m_stepLimit) {
-            m_step = static_cast<std::uint32_t>(colourStep(maxIter));
-            m_stepLimit = maxIter;
-            m_haveStep = true;
+        if (!m_haveColourStep || maxIter != m_colourStepLimit) {
+            m_colourStep = static_cast<std::uint32_t>(colourStep(maxIter));
+            m_colourStepLimit = maxIter;
+            m_haveColourStep = true;
         }
     }
 
     // colourOf for the limit last prepared; never fails.
     Rgb preparedColourOf(std::int32_t i) const
     {
-        const auto c = channelsFor(m_step, i);
+        const auto c = channelsFor(m_colourStep, i);
         return {c[m_index[0]], c[m_index[1]], c[m_index[2]]};
     }
 
@@ -64,7 +64,7 @@ private:
     }
 
     std::uint8_t m_index[3];
-    bool m_haveStep = false;
-    std::int32_t m_stepLimit = 0;
-    std::uint32_t m_step = 0;
+    bool m_haveColourStep = false;
+    std::int32_t m_colourStepLimit = 0;
+    std::uint32_t m_colourStep = 0; // k of m_colourStepLimit
 };

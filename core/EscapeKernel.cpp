@@ -8,13 +8,13 @@ namespace Escape {
 
 Column column(int x, double dx, double dy, double left, double top)
 {
-    const double fx = static_cast<double>(static_cast<long double>(x) / 600.0L);
+    const double fx = static_cast<double>(static_cast<long double>(x) / kImageSize);
     return {static_cast<long double>(fx) * static_cast<long double>(dx), left, top, dy};
 }
 
 long double rowOffset(int y, double dy)
 {
-    return (static_cast<long double>(y) / 600.0L) * static_cast<long double>(dy);
+    return (static_cast<long double>(y) / kImageSize) * static_cast<long double>(dy);
 }
 
 std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
@@ -48,7 +48,7 @@ void ColumnEscaper::updateRowOffsets(double dy)
     // Compared bit for bit: -0 and 0 give rows of different sign.
     if (m_haveRowOffsets && std::memcmp(&dy, &m_rowOffsetsDy, sizeof dy) == 0)
         return;
-    for (int y = 0; y < Escape::kImageSize; ++y)
+    for (int y = 0; y < kImageSize; ++y)
         m_rowOffsets[static_cast<std::size_t>(y)] = Escape::rowOffset(y, dy);
     m_rowOffsetsDy = dy;
     m_haveRowOffsets = true;
@@ -62,7 +62,7 @@ void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32
     m_feed.top = column.top;
     m_feed.ci = m_rowOffsets.data();
     m_feed.steps = m_steps.data();
-    m_feed.nextRow = std::clamp(firstRow, 0, Escape::kImageSize);
+    m_feed.nextRow = std::clamp(firstRow, 0, kImageSize);
     m_feed.limit = std::max<std::int32_t>(maxIter, 1);
     for (int k = 0; k < EscapeLanes::kLanes; ++k)
         EscapeLanes::refill(m_lanes, k, m_feed);
@@ -84,7 +84,7 @@ void ColumnEscaper::updateRowsDone()
 int ColumnEscaper::advance(std::uint64_t stepBudget)
 {
     const bool fast = m_path == Path::Fast && hasFastPath();
-    while (m_rowsDone < Escape::kImageSize && stepBudget > 0) {
+    while (m_rowsDone < kImageSize && stepBudget > 0) {
         const int busy = EscapeLanes::busyLanes(m_lanes);
         if (busy == 0)
             break;

@@ -2,6 +2,7 @@
 
 #include "EscapeLanes.h"
 #include "Extended.h"
+#include "ImageGeometry.h"
 
 #include <array>
 #include <cstdint>
@@ -12,12 +13,16 @@
 //   zr = (cr + t1) + left;  zi = (ci + t2) + top;
 //   escaped when zr*zr + zi*zi > 4.
 // cr is fx*dx (fx = x/600 rounded to double) and ci is (y/600)*dy, both
-// rounded to extended; they are the same at every step, so they are
-// computed once.
+// rounded to extended, 600 being kImageSize; they are the same at every
+// step, so they are computed once.
 namespace Escape {
 
-inline constexpr int kImageSize = EscapeLanes::kRows;
 inline constexpr std::int32_t kNoEscape = EscapeLanes::kNoEscape;
+
+// Iteration steps the renderer lets ColumnEscaper::advance() run between two
+// looks at the clock: well under a millisecond of work, so that events never
+// wait long however long a pixel takes. The benchmarks slice the same way.
+inline constexpr std::uint64_t kSliceSteps = 1u << 17;
 
 struct Column {
     long double cr = 0; // fx * dx
@@ -50,7 +55,10 @@ class ColumnEscaper {
 public:
     // Which inner loop iterates the lanes. Both give the same result for
     // every pixel: Fast is hand-scheduled x87 code where the target has
-    // it, Portable is plain C++. The path may change at any time.
+    // it, Portable is plain C++. The portable loop is the readable twin of
+    // the fast one, to check it against and to read it by: it was measured
+    // slower than the plain one-pixel loop (escapeStep), so it is no fast
+    // fallback. The path may change at any time.
     enum class Path { Fast, Portable };
 
     // True when Fast has its own code on this target rather than falling
@@ -68,7 +76,7 @@ public:
     int advance(std::uint64_t stepBudget);
 
     int rowsDone() const { return m_rowsDone; }
-    bool finished() const { return m_rowsDone >= Escape::kImageSize; }
+    bool finished() const { return m_rowsDone >= kImageSize; }
     std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
 
     // Iteration steps run since start(); a measure of work for benchmarks.
@@ -81,13 +89,13 @@ private:
     Path m_path = Path::Fast;
     EscapeLanes::ColumnFeed m_feed;
     EscapeLanes::Lanes m_lanes;
-    int m_rowsDone = Escape::kImageSize;
+    int m_rowsDone = kImageSize;
     std::uint64_t m_stepsRun = 0;
 
     // (y/600)*dy of every row, kept from column to column while dy stays.
-    std::array<long double, Escape::kImageSize> m_rowOffsets{};
+    std::array<long double, kImageSize> m_rowOffsets{};
     double m_rowOffsetsDy = 0;
     bool m_haveRowOffsets = false;
 
-    std::array<std::int32_t, Escape::kImageSize> m_steps{};
+    std::array<std::int32_t, kImageSize> m_steps{};
 };

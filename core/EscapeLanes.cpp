@@ -4,7 +4,7 @@ namespace EscapeLanes {
 
 void refill(Lanes &lanes, int k, ColumnFeed &column)
 {
-    if (column.nextRow >= kRows) {
+    if (column.nextRow >= kImageSize) {
         lanes.row[k] = -1;
         return;
     }
@@ -15,7 +15,7 @@ void refill(Lanes &lanes, int k, ColumnFeed &column)
     lanes.v[k] = ci + (zi * 2) * zr;
     lanes.ci[k] = ci;
     lanes.row[k] = row;
-    lanes.left[k] = column.limit;
+    lanes.stepsLeft[k] = column.limit;
     lanes.looks[k] = -kQuietLooks;
 }
 
@@ -75,11 +75,11 @@ std::uint64_t runPortable(Lanes &lanes, ColumnFeed &column, std::int32_t maxRoun
                 continue;
             busy = true;
             ++steps;
-            // left counts down from the limit: the step just run was number
-            // limit - left, counting from 0.
+            // stepsLeft counts down from the limit: the step just run was
+            // number limit - stepsLeft, counting from 0.
             if (stepLane(lanes, k, column))
-                finish(lanes, k, column, column.limit - lanes.left[k]);
-            else if (--lanes.left[k] == 0)
+                finish(lanes, k, column, column.limit - lanes.stepsLeft[k]);
+            else if (--lanes.stepsLeft[k] == 0)
                 finish(lanes, k, column, kNoEscape);
         }
         if (!busy)

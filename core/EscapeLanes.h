@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Extended.h"
+#include "ImageGeometry.h"
 
 #include <cstdint>
 
@@ -12,7 +13,6 @@
 namespace EscapeLanes {
 
 inline constexpr int kLanes = 3;
-inline constexpr int kRows = 600;
 inline constexpr std::int32_t kNoEscape = -1;
 
 // Rounds between two looks for a repeated state.
@@ -28,7 +28,7 @@ struct ColumnFeed {
     double top = 0;
     const long double *ci = nullptr; // (y/600)*dy for every row y
     std::int32_t *steps = nullptr;   // each finished row's escape step
-    int nextRow = kRows;             // the next row to give to a lane
+    int nextRow = kImageSize;        // the next row to give to a lane
     std::int32_t limit = 1;          // steps per pixel at most, >= 1
 };
 
@@ -54,9 +54,9 @@ struct Lanes {
     long double ci[kLanes] = {};
     long double seenT1[kLanes] = {}; // the snapshot of (t1, v)
     long double seenV[kLanes] = {};
-    int row[kLanes] = {-1, -1, -1};  // -1: the lane is idle
-    std::int32_t left[kLanes] = {};  // steps to go before the limit
-    std::int32_t looks[kLanes] = {}; // from -kQuietLooks at the row's start; snapshot from 1 on
+    int row[kLanes] = {-1, -1, -1};      // -1: the lane is idle
+    std::int32_t stepsLeft[kLanes] = {}; // steps to go before the limit
+    std::int32_t looks[kLanes] = {};     // from -kQuietLooks at the row's start; snapshot from 1 on
 };
 
 // Gives lane k the column's next row, z = 0, or makes it idle when every

@@ -80,7 +80,7 @@ bool hasX87Lanes()
 // its last step; RESUME is where the round goes on.
 #define QV_LANE_CHECK(K, ESCAPED, LIMIT, RESUME)                                               \
     "jz " ESCAPED "f\n\t"                                                                      \
-    "subl $1, " QV_LANE(left, 4, K) "\n\t"                                                     \
+    "subl $1, " QV_LANE(stepsLeft, 4, K) "\n\t"                                                \
     "jz " LIMIT "f\n\t"                                                                        \
     RESUME ":\n\t"
 
@@ -91,7 +91,7 @@ bool hasX87Lanes()
 #define QV_LANE_END(K, AP1, BP1, ESCAPED, LIMIT, RESUME)                                       \
     ESCAPED ":\n\t"                                                                            \
     "movl " QV_FEED(limit) ", %%eax\n\t"                                                       \
-    "subl " QV_LANE(left, 4, K) ", %%eax\n\t" /* the step run was number limit - left       */ \
+    "subl " QV_LANE(stepsLeft, 4, K) ", %%eax\n\t" /* the step run: limit - stepsLeft     */ \
     "jmp 3" K "f\n\t"                                                                          \
     LIMIT ":\n\t"                                                                              \
     "movl $-1, %%eax\n\t"                                                                      \
@@ -105,7 +105,7 @@ bool hasX87Lanes()
     "movl %%ecx, " QV_LANE(row, 4, K) "\n\t"                                                   \
     "addl $1, " QV_FEED(nextRow) "\n\t"                                                        \
     "movl " QV_FEED(limit) ", %%eax\n\t"                                                       \
-    "movl %%eax, " QV_LANE(left, 4, K) "\n\t"                                                  \
+    "movl %%eax, " QV_LANE(stepsLeft, 4, K) "\n\t"                                             \
     "movl %[quiet], " QV_LANE(looks, 4, K) "\n\t"                                             \
     "shlq $4, %%rcx\n\t"                                                                       \
     "addq " QV_FEED(ci) ", %%rcx\n\t"      /* &ci[row]                                      */ \
@@ -216,9 +216,10 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
         "fstpt " QV_LANE(t1, 16, "2") "\n\t"
         "fstpt " QV_LANE(v, 16, "2") "\n\t"
         : [rounds] "+r"(rounds), [stop] "+r"(stop)
-        : [lanes] "r"(&lanes), [feed] "r"(&column), [rows] "i"(kRows), [four] "m"(kEscapeRadiusSquared),
+        : [lanes] "r"(&lanes), [feed] "r"(&column), [rows] "i"(kImageSize),
+          [four] "m"(kEscapeRadiusSquared),
           [t1] "i"(offsetof(Lanes, t1)), [v] "i"(offsetof(Lanes, v)), [ci] "i"(offsetof(Lanes, ci)),
-          [row] "i"(offsetof(Lanes, row)), [left] "i"(offsetof(Lanes, left)),
+          [row] "i"(offsetof(Lanes, row)), [stepsLeft] "i"(offsetof(Lanes, stepsLeft)),
           [seenT1] "i"(offsetof(Lanes, seenT1)), [seenV] "i"(offsetof(Lanes, seenV)),
           [looks] "i"(offsetof(Lanes, looks)), [checkMask] "i"(kCheckInterval - 1),
           [quiet] "i"(-kQuietLooks),

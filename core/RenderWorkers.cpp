@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSize = Escape::kImageSize;
+constexpr int kSize = kImageSize;
 
 Escape::Column columnOf(const RenderWorkers::View &view, int x)
 {
@@ -157,7 +157,7 @@ void RenderWorkers::work(Worker &worker)
                 lock.lock();
                 break;
             }
-            const int done = escaper.advance(kSliceSteps);
+            const int done = escaper.advance(Escape::kSliceSteps);
             if (done == published)
                 continue;
             lock.lock();
@@ -286,7 +286,7 @@ int RenderWorkers::Job::rowsReady(int x, int shown, Clock::time_point until)
     }
     if (m_state.ownColumn >= 0) {
         lock.unlock();
-        const int done = m_state.escaper.advance(kSliceSteps);
+        const int done = m_state.escaper.advance(Escape::kSliceSteps);
         lock.lock();
         const int own = m_state.ownColumn;
         if (done > m_state.ownPublished) {

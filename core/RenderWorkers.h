@@ -36,9 +36,6 @@ class RenderWorkers {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Iteration steps in one slice: well under a millisecond of work.
-    static constexpr std::uint64_t kSliceSteps = 1u << 17;
-
     // The values a render takes once from the view.
     struct View {
         double dx = 0, dy = 0, left = 0, top = 0;

@@ -10,7 +10,6 @@ public:
     static RuntimeRandom &instance();
 
     std::int32_t next(std::uint32_t range);
-    std::uint32_t seed() const { return m_seed; }
     void setSeed(std::uint32_t seed) { m_seed = seed; }
 
 private:

@@ -8,7 +8,11 @@
 #include <algorithm>
 
 namespace {
-constexpr int kFrameMs = 8; // faster than any screen refreshes
+// The shortest time between two flushes, 125 a second: more often than most
+// screens refresh (60 Hz), while the window system is not asked to show
+// far more pictures than any screen can. Faster screens may show a render's
+// progress every other frame.
+constexpr int kFrameMs = 8;
 } // namespace
 
 DisplaySurface::DisplaySurface(QWidget *parent) : QWidget(parent)

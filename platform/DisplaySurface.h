@@ -11,7 +11,7 @@ class Bitmap;
 // The drawing surface of the image area. It keeps what was drawn on its
 // canvas (so uncovering the window needs no redraw of our own) and hands
 // to the window system only the part that changed since the last flush,
-// at most once per screen frame: a render draws far more often than that.
+// at most every 8 ms: a render draws far more often than screens refresh.
 class DisplaySurface : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +33,6 @@ public:
     // the brush colour.
     void frameRect(const QRect &rect);
 
-    QColor brushColour() const { return m_brush; }
     const QImage &canvas() const { return m_canvas; }
 
 protected:

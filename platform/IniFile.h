@@ -19,7 +19,6 @@ public:
     // was if that fails (IniFileError). Does nothing when nothing was written.
     void updateFile();
 
-    const QString &fileName() const { return m_fileName; }
 
 private:
     QString m_fileName;

@@ -3,6 +3,7 @@
 // cut into slices.
 
 #include "EscapeKernel.h"
+#include "ReferenceRender.h"
 
 #include <QTest>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kSize = Escape::kImageSize;
+constexpr int kSize = kImageSize;
 
 struct View {
     const char *name;
@@ -35,41 +36,20 @@ const View kViews[] = {
 
 constexpr int kDefault = 0, kDeepZoom = 2, kCardioid = 3, kZoom = 8;
 
-// The values a render takes from the four coordinates: differences in
-// extended, everything stored as double.
-struct Grid {
-    double dx, dy, left, top;
-};
+// The kernel's results are compared with the plain loop's as they are.
+static_assert(Escape::kNoEscape == kReferenceNoEscape);
+
+using Grid = ReferenceGrid;
 
 Grid gridOf(const View &view)
 {
-    return {static_cast<double>(view.right - view.left), static_cast<double>(view.bottom - view.top),
-            static_cast<double>(view.left), static_cast<double>(view.top)};
-}
-
-// The escape-time loop as a render describes it, one pixel at a time.
-std::int32_t plainStep(const Grid &g, int x, int y, std::int32_t maxIter)
-{
-    const double fx = static_cast<double>(x / 600.0L);
-    long double zr = 0, zi = 0;
-    std::int32_t i = 0;
-    do {
-        const long double t1 = zr * zr - zi * zi;
-        const long double t2 = (zi * 2) * zr;
-        zr = (static_cast<long double>(fx) * g.dx + t1) + g.left;
-        zi = ((y / 600.0L) * g.dy + t2) + g.top;
-        if (zr * zr + zi * zi > 4)
-            return i;
-        ++i;
-    } while (i < maxIter);
-    return Escape::kNoEscape;
+    return referenceGridOf(view.left, view.right, view.top, view.bottom);
 }
 
 std::vector<std::int32_t> plainColumn(const Grid &g, int x, std::int32_t maxIter)
 {
     std::vector<std::int32_t> steps(kSize);
-    for (int y = 0; y < kSize; ++y)
-        steps[static_cast<std::size_t>(y)] = plainStep(g, x, y, maxIter);
+    referenceColumn(g, x, maxIter, steps.data());
     return steps;
 }
 
@@ -120,15 +100,15 @@ private slots:
     void longOrbits();
 };
 
-// The reference itself, on the two pixels whose fate is worked out by hand:
+// The plain loop itself, on the two pixels whose fate is worked out by hand:
 // (0, 0) is c = -2 - 1.25i with |c|^2 > 4; (480, 300) is c = 2^-53 + 0i
 // (480/600 rounds to a double just below 0.8).
 void EscapeIdentityTest::plainLoopKnownPixels()
 {
     const Grid g = gridOf(kViews[kDefault]);
-    QCOMPARE(plainStep(g, 0, 0, 30), 0);
-    QCOMPARE(plainStep(g, 480, 300, 30), Escape::kNoEscape);
-    QCOMPARE(plainStep(g, 480, 300, 1000), Escape::kNoEscape);
+    QCOMPARE(referenceStep(g, 0, 0, 30), 0);
+    QCOMPARE(referenceStep(g, 480, 300, 30), Escape::kNoEscape);
+    QCOMPARE(referenceStep(g, 480, 300, 1000), Escape::kNoEscape);
 }
 
 void EscapeIdentityTest::fastPathIsCompiled()
@@ -333,7 +313,7 @@ void EscapeIdentityTest::longOrbits()
     const Grid g = gridOf(view);
     std::vector<std::int32_t> expected(kSize);
     for (int y = firstRow; y < kSize; ++y) {
-        const std::int32_t want = plainStep(g, x, y, limit);
+        const std::int32_t want = referenceStep(g, x, y, limit);
         QCOMPARE(want == Escape::kNoEscape, periodic);
         expected[static_cast<std::size_t>(y)] = want;
     }

@@ -22,7 +22,7 @@ namespace {
 using Clock = RenderWorkers::Clock;
 using namespace std::chrono_literals;
 
-constexpr int kSize = Escape::kImageSize;
+constexpr int kSize = kImageSize;
 constexpr int kPixels = kSize * kSize;
 
 // Escape steps of a whole image, column after column.

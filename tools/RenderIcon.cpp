@@ -27,7 +27,7 @@ QImage render(int width, int height)
     const double dx = dy * width / height;
     const double left = -0.75 - dx / 2;
     const double top = -dy / 2;
-    const int size = Escape::kImageSize;
+    const int size = kImageSize;
     QImage full(size, size, QImage::Format_RGB32);
     for (int x = 0; x < size; ++x) {
         const Escape::Column column = Escape::column(x, dx, dy, left, top);

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "Bitmap.h"
+#include "RuntimeRandom.h"
 #include "Unit2.h"
 
 #include <QTest>
@@ -8,7 +9,12 @@
 std::unique_ptr<TForm1> startMainWindow(bool waitForFirstRender)
 {
     Q_INIT_RESOURCE(quelvora);
+    // The shared state as at program start, whatever the test before left.
     Rendering = false;
+    MaxIter = 0;
+    MouseX = 0;
+    MouseY = 0;
+    RuntimeRandom::instance().setSeed(0);
     auto form = std::make_unique<TForm1>();
     // The About box is created hidden right after the main window, and lives on.
     static TAboutBox *aboutBox = new TAboutBox;

@@ -7,7 +7,8 @@
 #include <memory>
 
 // Starts the main window the way the program does (shown, start-up timer
-// running) and, unless told otherwise, waits until the first render ended.
+// running) from the shared state of a program start, and, unless told
+// otherwise, waits until the first render ended.
 std::unique_ptr<TForm1> startMainWindow(bool waitForFirstRender = true);
 
 // Waits until no render runs and the start-up timer has fired.

@@ -1,0 +1,88 @@
+#include "ReferenceRender.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kSize = 600;
+
+double columnFraction(int x)
+{
+    return static_cast<double>(static_cast<long double>(x) / kSize);
+}
+
+// The escape-time loop as a render describes it, for one pixel of the column
+// whose fraction is fx.
+std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIter)
+{
+    long double zr = 0, zi = 0;
+    std::int32_t i = 0;
+    do {
+        const long double t1 = zr * zr - zi * zi;
+        const long double t2 = (zi * 2) * zr;
+        zr = (static_cast<long double>(fx) * g.dx + t1) + g.left;
+        zi = ((static_cast<long double>(y) / kSize) * g.dy + t2) + g.top;
+        if (zr * zr + zi * zi > 4)
+            return i;
+        ++i;
+    } while (i < maxIter);
+    return kReferenceNoEscape;
+}
+
+// The colour of escape step i, in 64-bit arithmetic where the program's
+// wraps around in 32 bits: the low bytes are the same.
+QRgb colourOf(const ReferenceView &v, std::int32_t i)
+{
+    const std::int32_t divisor = v.maxIter <= 255 ? v.maxIter : v.maxIter % 255;
+    const std::int64_t k = 255 / divisor;
+    const std::int64_t product = k * i;
+    const int c1 = static_cast<int>(((product % 256) + 256) % 256);
+    const int c2 = static_cast<int>(std::llabs(2 * product - 255) % 256);
+    const int channels[4] = {0, c1, c2, 255 - c1};
+    return qRgb(channels[v.r], channels[v.g], channels[v.b]);
+}
+
+} // namespace
+
+ReferenceGrid referenceGridOf(long double left, long double right, long double top, long double bottom)
+{
+    return {static_cast<double>(right - left), static_cast<double>(bottom - top), static_cast<double>(left),
+            static_cast<double>(top)};
+}
+
+std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t maxIter)
+{
+    return stepAt(grid, columnFraction(x), y, maxIter);
+}
+
+void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t maxIter, std::int32_t *steps)
+{
+    const double fx = columnFraction(x);
+    for (int y = 0; y < kSize; ++y)
+        steps[y] = stepAt(grid, fx, y, maxIter);
+}
+
+QRgb referencePixel(const ReferenceView &v, int x, int y)
+{
+    const std::int32_t step =
+        referenceStep(referenceGridOf(v.left, v.right, v.top, v.bottom), x, y, v.maxIter);
+    return step == kReferenceNoEscape ? qRgb(0, 0, 0) : colourOf(v, step);
+}
+
+QImage referenceImage(const ReferenceView &view)
+{
+    QImage image(kSize, kSize, QImage::Format_RGB32);
+    for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kSize; ++y)
+            image.setPixel(x, y, referencePixel(view, x, y));
+    return image;
+}
+
+QPoint firstDifference(const QImage &image, const ReferenceView &view)
+{
+    for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kSize; ++y)
+            if (image.pixel(x, y) != referencePixel(view, x, y))
+                return {x, y};
+    return {-1, -1};
+}
