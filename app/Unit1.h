@@ -10,6 +10,7 @@
 #include <memory>
 
 class Bitmap;
+class RenderWorkers;
 
 // The main window. Its fields are the model: every command reads the view
 // from them afresh.
@@ -53,6 +54,12 @@ public:
     // DrawFractal calls now running, nested ones included.
     int renderDepth() const { return m_activeRenders; }
 
+    // The threads that compute the renders' escape steps, as many as
+    // QUELVORA_THREADS says; started by the first render, stopped when the
+    // window closes.
+    RenderWorkers &renderWorkers();
+    bool hasRenderWorkers() const { return m_renderWorkers != nullptr; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -66,6 +73,8 @@ private:
     // waits until the last of them has returned (m_closeRequested).
     int m_activeRenders = 0;
     bool m_closeRequested = false;
+
+    std::unique_ptr<RenderWorkers> m_renderWorkers;
 };
 
 // Renders the view in the fields into FractalBitmap, column by column,
