@@ -168,8 +168,14 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     // No render runs: the workers stop, and nothing computes on.
-    m_renderWorkers.reset();
+    stopRenderWorkers();
     event->accept();
+}
+
+void TForm1::stopRenderWorkers()
+{
+    if (m_activeRenders == 0)
+        m_renderWorkers.reset();
 }
 
 RenderWorkers &TForm1::renderWorkers()

@@ -59,6 +59,9 @@ public:
     // window closes.
     RenderWorkers &renderWorkers();
     bool hasRenderWorkers() const { return m_renderWorkers != nullptr; }
+    // Stops and joins them while no render runs; the next render starts
+    // them again, as many as QUELVORA_THREADS says then.
+    void stopRenderWorkers();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
