@@ -274,9 +274,10 @@ int main(int argc, char **argv)
         {"default, limit 1000", "-2", "0.5", "-1.25", "1.25", 1000},
         {"zoom 1e-12, limit 3000", "-0.743643887037651", "-0.743643887036651", "0.13182590420483",
          "0.13182590420583", 3000},
-        // Right of the cusp at 0.25 nothing belongs to the set, and orbits
+        // Just right of the cusp at 0.25 and closer to the axis than the
+        // cardioid comes there, nothing belongs to the set, and orbits
         // linger near the cusp for hundreds to thousands of steps.
-        {"cusp, no interior, 20000", "0.25001", "0.2501", "-0.000005", "0.000005", 20000},
+        {"cusp, no interior, 20000", "0.250001", "0.25001", "-0.0000000003", "0.0000000003", 20000},
     };
     std::printf(
         "\nThreads: whole render through DrawFractal with QUELVORA_THREADS = n, median of %d rounds\n",
