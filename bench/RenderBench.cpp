@@ -27,6 +27,7 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <thread>
 #include <vector>
 
 // Every allocation of the process, Qt's included, is counted here.
@@ -99,6 +100,36 @@ Clock::duration kernelOnly(const View &view)
             escaper.advance(Escape::kSliceSteps);
         sink += static_cast<std::uint64_t>(escaper.step(300));
     }
+    const auto elapsed = Clock::now() - start;
+    if (sink == 42)
+        std::puts("");
+    return elapsed;
+}
+
+// The escape kernel alone, the columns dealt out to n plain threads: what
+// n threads can gain on this machine now, without a window.
+Clock::duration kernelOnThreads(const View &view, unsigned n)
+{
+    const long double left = std::strtold(view.left, nullptr), right = std::strtold(view.right, nullptr);
+    const long double top = std::strtold(view.top, nullptr), bottom = std::strtold(view.bottom, nullptr);
+    const double dx = static_cast<double>(right - left), dy = static_cast<double>(bottom - top);
+    std::atomic<std::uint64_t> sink{0};
+    const auto work = [&](unsigned first) {
+        ColumnEscaper escaper;
+        for (int x = static_cast<int>(first); x < kImageSize; x += static_cast<int>(n)) {
+            escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
+                          view.maxIter);
+            escaper.advance(UINT64_MAX);
+            sink += static_cast<std::uint64_t>(escaper.step(300));
+        }
+    };
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (unsigned k = 1; k < n; ++k)
+        threads.emplace_back(work, k);
+    work(0);
+    for (std::thread &thread : threads)
+        thread.join();
     const auto elapsed = Clock::now() - start;
     if (sink == 42)
         std::puts("");
@@ -282,19 +313,22 @@ int main(int argc, char **argv)
     std::printf(
         "\nThreads: whole render through DrawFractal with QUELVORA_THREADS = n, median of %d rounds\n",
         rounds);
-    std::printf("  %-24s %3s %10s %9s %10s %12s %11s\n", "view", "n", "render ms", "1 / n", "cpu n / 1",
-                "gap ms", "ui cpu gap");
+    std::printf("  %-24s %3s %10s %9s %10s %12s %11s %13s\n", "view", "n", "render ms", "1 / n", "cpu n / 1",
+                "gap ms", "ui cpu gap", "kernel 1 / n");
     for (const View &view : threadViews) {
         setView(form, view);
         const unsigned counts = hardwareThreads;
-        std::vector<std::vector<double>> times(counts + 1), ratios(counts + 1), cpuRatios(counts + 1);
+        std::vector<std::vector<double>> times(counts + 1), ratios(counts + 1), cpuRatios(counts + 1),
+            kernelRatios(counts + 1);
         std::vector<double> gaps(counts + 1), cpuGaps(counts + 1);
         for (int round = 0; round < rounds; ++round) {
             std::vector<RenderFigures> figures(counts + 1);
+            std::vector<double> kernel(counts + 1);
             for (unsigned k = 0; k < counts; ++k) {
                 const unsigned n = round % 2 == 0 ? k + 1 : counts - k;
                 useThreads(form, n);
                 figures[n] = measuredRender();
+                kernel[n] = seconds(kernelOnThreads(view, n));
                 times[n].push_back(figures[n].ms);
                 gaps[n] = std::max(gaps[n], figures[n].gapMs);
                 cpuGaps[n] = std::max(cpuGaps[n], figures[n].cpuGapMs);
@@ -302,16 +336,19 @@ int main(int argc, char **argv)
             for (unsigned n = 1; n <= counts; ++n) {
                 ratios[n].push_back(figures[1].ms / figures[n].ms);
                 cpuRatios[n].push_back(figures[n].cpuMs / figures[1].cpuMs);
+                kernelRatios[n].push_back(kernel[1] / kernel[n]);
             }
         }
         for (unsigned n = 1; n <= counts; ++n)
-            std::printf("  %-24s %3u %10.1f %9.3f %10.3f %12.2f %11.2f\n", n == 1 ? view.name : "", n,
-                        median(times[n]), median(ratios[n]), median(cpuRatios[n]), gaps[n], cpuGaps[n]);
+            std::printf("  %-24s %3u %10.1f %9.3f %10.3f %12.2f %11.2f %13.3f\n", n == 1 ? view.name : "", n,
+                        median(times[n]), median(ratios[n]), median(cpuRatios[n]), gaps[n], cpuGaps[n],
+                        median(kernelRatios[n]));
     }
     std::printf(
         "  (1 / n: one thread's time over n threads'; cpu n / 1: processor time of all threads, n over\n"
         "  one; gap: the longest time without event processing, on the clock and in the window\n"
-        "  thread's own processor time)\n");
+        "  thread's own processor time; kernel 1 / n: the kernel alone on n plain threads, side by side\n"
+        "  with the render: what the machine lets n threads gain at the moment)\n");
     if (threadsOnly) {
         std::printf("\nPeak resident memory: %.1f MiB after the renders on one thread, %.1f MiB after those "
                     "on %u\n",
