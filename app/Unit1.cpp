@@ -19,9 +19,11 @@
 #include "IntegerText.h"
 #include "NavigationInput.h"
 #include "NumberText.h"
+#include "RenderWorkers.h"
 #include "RuntimeRandom.h"
 #include "ScreenCentring.h"
 #include "SingleLineValidator.h"
+#include "ThreadCount.h"
 #include "ViewWindow.h"
 #include "ZoomSquare.h"
 
@@ -155,7 +157,10 @@ TForm1::RenderScope::RenderScope(TForm1 &form) : m_form(form)
 
 TForm1::RenderScope::~RenderScope()
 {
-    --m_form.m_activeRenders;
+    // A close abandons the renders; once the last has returned, nothing
+    // computes any more.
+    if (--m_form.m_activeRenders == 0 && m_form.m_closed)
+        m_form.stopRenderWorkers();
 }
 
 void TForm1::writeDefaultCoordinates()
@@ -184,6 +189,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     Timer1->stop();
     if (m_activeRenders > 0)
         Rendering = false;
+    stopRenderWorkers();
     event->accept();
 }
 
@@ -195,6 +201,19 @@ void TForm1::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TForm1::stopRenderWorkers()
+{
+    if (m_activeRenders == 0)
+        m_renderWorkers.reset();
+}
+
+RenderWorkers &TForm1::renderWorkers()
+{
+    if (!m_renderWorkers)
+        m_renderWorkers = std::make_unique<RenderWorkers>(ThreadCount::configured());
+    return *m_renderWorkers;
 }
 
 void TForm1::Timer1Timer()
@@ -449,34 +468,38 @@ View readView(const TForm1 &form)
 }
 
 // Where the escape steps of the column being drawn come from, final row
-// after row from the top. Here they are computed on the spot, a bounded
-// slice of work at a time, so that the render can let events in between.
+// after row from the top. Worker threads compute them ahead of the display
+// (RenderWorkers); this thread computes too when its column is not ready,
+// a bounded slice of work at a time, so that the render can let events in
+// between, and it never waits for a worker past the time events are due.
 class ColumnSteps {
 public:
-    explicit ColumnSteps(const View &view) : m_dx(view.dx), m_dy(view.dy), m_left(view.left), m_top(view.top)
+    ColumnSteps(RenderWorkers &workers, const View &view)
+        : m_job(workers, {view.dx, view.dy, view.left, view.top}, view.maxIter)
     {
     }
 
     // Column x from row 0, to the given limit.
     void startColumn(int x, std::int32_t limit)
     {
-        m_column = Escape::column(x, m_dx, m_dy, m_left, m_top);
-        m_escaper.start(m_column, 0, limit);
+        m_x = x;
+        if (limit != m_job.limit())
+            m_job.changeLimit(x, 0, limit);
     }
 
-    // The column's rows from y on again, to another limit.
-    void restartFrom(int y, std::int32_t limit) { m_escaper.start(m_column, y, limit); }
+    // The column's rows from y on again, and every later column, to
+    // another limit: what was computed ahead with the old one is dropped.
+    void restartFrom(int y, std::int32_t limit) { m_job.changeLimit(m_x, y, limit); }
 
-    // Works for a bounded while; returns how many rows from the top have
-    // their final step.
-    int advance() { return m_escaper.advance(Escape::kSliceSteps); }
+    // Returns how many rows from the top have their final step, more than
+    // shown when that is possible before the given time.
+    int advance(int shown, Clock::time_point until) { return m_job.rowsReady(m_x, shown, until); }
 
-    std::int32_t step(int y) const { return m_escaper.step(y); }
+    std::int32_t step(int y) const { return m_job.step(m_x, y); }
 
 private:
-    double m_dx, m_dy, m_left, m_top;
-    Escape::Column m_column;
-    ColumnEscaper m_escaper;
+    RenderWorkers::Job m_job;
+    int m_x = 0;
 };
 
 // The work of one DrawFractal from column to column.
@@ -484,7 +507,7 @@ class RenderPass {
 public:
     RenderPass(TForm1 &form, const View &view)
         : m_form(form), m_bitmap(*FractalBitmap), m_scheme(view.indexR, view.indexG, view.indexB),
-          m_steps(view)
+          m_steps(form.renderWorkers(), view)
     {
     }
 
@@ -515,7 +538,7 @@ bool RenderPass::drawColumn(int x)
     m_steps.startColumn(x, limit);
     int y = 0;
     while (y < kImageSize) {
-        const int done = m_steps.advance();
+        const int done = m_steps.advance(y, m_lastEvents + kEventInterval);
         if (y < done) {
             // Rendering can only change while events are processed, so one
             // look covers the whole run of pixels.

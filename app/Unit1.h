@@ -11,6 +11,7 @@
 #include <memory>
 
 class Bitmap;
+class RenderWorkers;
 
 // The main window. Its fields are the model: every command reads the view
 // from them afresh.
@@ -72,6 +73,15 @@ public:
     // start-up timer fires.
     void setStartFile(const QString &fileName) { m_startFile = fileName; }
 
+    // The threads that compute the renders' escape steps, as many as
+    // QUELVORA_THREADS says; started by the first render, stopped when the
+    // window closes.
+    RenderWorkers &renderWorkers();
+    bool hasRenderWorkers() const { return m_renderWorkers != nullptr; }
+    // Stops and joins them while no render runs; the next render starts
+    // them again, as many as QUELVORA_THREADS says then.
+    void stopRenderWorkers();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -91,6 +101,8 @@ private:
     void showStartFile();
     QString m_startFile;
     ViewHistory m_history;
+
+    std::unique_ptr<RenderWorkers> m_renderWorkers;
 };
 
 // Renders the view in the fields into FractalBitmap, column by column,

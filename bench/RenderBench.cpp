@@ -1,13 +1,15 @@
 // What the window costs on top of the arithmetic: a whole render through
 // the real DrawFractal (progressive display and event processing included)
-// against the escape kernel alone on the same view, the longest time the
-// window goes without processing events, how often a render allocates, and
-// the memory the program holds.
+// on one thread against the escape kernel alone on the same view; the whole
+// render with 1, 2, ... threads up to the hardware's (QUELVORA_THREADS); the
+// longest time the window goes without processing events; how often a
+// render allocates; and the memory the program holds.
 //
-// Usage: RenderBench [--rounds N] [--quick] [--display-only]
+// Usage: RenderBench [--rounds N] [--quick] [--display-only] [--threads-only]
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
 #include "EscapeKernel.h"
+#include "ThreadCount.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
+#include <thread>
 #include <vector>
 
 // Every allocation of the process, Qt's included, is counted here.
@@ -101,6 +106,43 @@ Clock::duration kernelOnly(const View &view)
     return elapsed;
 }
 
+// The escape kernel alone, the columns dealt out to n plain threads: what
+// n threads can gain on this machine now, without a window.
+Clock::duration kernelOnThreads(const View &view, unsigned n)
+{
+    const long double left = std::strtold(view.left, nullptr), right = std::strtold(view.right, nullptr);
+    const long double top = std::strtold(view.top, nullptr), bottom = std::strtold(view.bottom, nullptr);
+    const double dx = static_cast<double>(right - left), dy = static_cast<double>(bottom - top);
+    std::atomic<std::uint64_t> sink{0};
+    const auto work = [&](unsigned first) {
+        ColumnEscaper escaper;
+        for (int x = static_cast<int>(first); x < kImageSize; x += static_cast<int>(n)) {
+            escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
+                          view.maxIter);
+            escaper.advance(UINT64_MAX);
+            sink += static_cast<std::uint64_t>(escaper.step(300));
+        }
+    };
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (unsigned k = 1; k < n; ++k)
+        threads.emplace_back(work, k);
+    work(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    const auto elapsed = Clock::now() - start;
+    if (sink == 42)
+        std::puts("");
+    return elapsed;
+}
+
+// The next render computes on this many threads.
+void useThreads(TForm1 &form, unsigned threads)
+{
+    qputenv("QUELVORA_THREADS", QByteArray::number(threads));
+    form.stopRenderWorkers();
+}
+
 Clock::duration wholeRender()
 {
     const auto start = Clock::now();
@@ -131,6 +173,56 @@ double longestGapMs(int abandonAfterMs)
     return seconds(longest) * 1000;
 }
 
+Clock::duration threadCpuTime(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+struct RenderFigures {
+    double ms = 0;       // wall-clock time of the whole render
+    double cpuMs = 0;    // processor time of all the process's threads
+    double gapMs = 0;    // longest wall-clock time without event processing
+    double cpuGapMs = 0; // the same in the window thread's own processor time
+};
+
+// A whole render, and the longest time in it without event processing
+// (measured as longestGapMs does). On a machine whose cores are busy with
+// other work the window thread waits for a core too, which the wall-clock
+// gap counts and the window thread's processor time does not.
+RenderFigures measuredRender()
+{
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    Clock::time_point last = Clock::now();
+    Clock::duration lastCpu = threadCpuTime(CLOCK_THREAD_CPUTIME_ID);
+    Clock::duration longest{}, longestCpu{};
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        const auto cpu = threadCpuTime(CLOCK_THREAD_CPUTIME_ID);
+        longest = std::max(longest, now - last);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        last = now;
+        lastCpu = cpu;
+    });
+    ticker.start();
+    const auto cpuStart = threadCpuTime(CLOCK_PROCESS_CPUTIME_ID);
+    const auto start = Clock::now();
+    last = start;
+    lastCpu = threadCpuTime(CLOCK_THREAD_CPUTIME_ID);
+    DrawFractal();
+    const auto end = Clock::now();
+    ticker.stop();
+    RenderFigures figures;
+    figures.ms = seconds(end - start) * 1000;
+    figures.cpuMs = seconds(threadCpuTime(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) * 1000;
+    figures.gapMs = seconds(std::max(longest, end - last)) * 1000;
+    figures.cpuGapMs = seconds(longestCpu) * 1000;
+    return figures;
+}
+
 long peakResidentKiB()
 {
     rusage usage{};
@@ -147,6 +239,7 @@ int main(int argc, char **argv)
     int rounds = 7;
     bool quick = false;
     bool displayOnly = false;
+    bool threadsOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
@@ -154,6 +247,8 @@ int main(int argc, char **argv)
             quick = true;
         else if (!std::strcmp(argv[i], "--display-only"))
             displayOnly = true;
+        else if (!std::strcmp(argv[i], "--threads-only"))
+            threadsOnly = true;
     }
     if (quick)
         rounds = 3;
@@ -165,7 +260,10 @@ int main(int argc, char **argv)
     form.Timer1->stop();
     form.show();
     QCoreApplication::processEvents();
+    const unsigned hardwareThreads = ThreadCount::hardwareDefault();
 
+    // The display's cost is the window thread's alone.
+    useThreads(form, 1);
     const View displayViews[] = {
         {"default, limit 30", "-2", "0.5", "-1.25", "1.25", 30},
         {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256},
@@ -174,7 +272,7 @@ int main(int argc, char **argv)
                 "(median of %d paired rounds)\n",
                 rounds);
     std::printf("  %-22s %12s %12s %8s\n", "view", "kernel ms", "render ms", "ratio");
-    for (const View &view : displayViews) {
+    for (const View &view : threadsOnly ? std::span<const View>() : std::span<const View>(displayViews)) {
         setView(form, view);
         DrawFractal(); // warm up
         std::vector<double> ratios, kernelTimes, renderTimes;
@@ -198,7 +296,70 @@ int main(int argc, char **argv)
 
     if (displayOnly)
         return 0;
-    std::printf("\nLongest time without event processing during a render (abandoned after a while)\n");
+    const long singleThreadPeak = peakResidentKiB();
+
+    // The same renders with more threads: their time against one thread's,
+    // measured side by side (the order of the counts alternates from round
+    // to round), and the longest time without event processing in them.
+    const View threadViews[] = {
+        {"default, limit 1000", "-2", "0.5", "-1.25", "1.25", 1000},
+        {"zoom 1e-12, limit 3000", "-0.743643887037651", "-0.743643887036651", "0.13182590420483",
+         "0.13182590420583", 3000},
+        // Just right of the cusp at 0.25 and closer to the axis than the
+        // cardioid comes there, nothing belongs to the set, and orbits
+        // linger near the cusp for hundreds to thousands of steps.
+        {"cusp, no interior, 20000", "0.250001", "0.25001", "-0.0000000003", "0.0000000003", 20000},
+    };
+    std::printf(
+        "\nThreads: whole render through DrawFractal with QUELVORA_THREADS = n, median of %d rounds\n",
+        rounds);
+    std::printf("  %-24s %3s %10s %9s %10s %12s %11s %13s\n", "view", "n", "render ms", "1 / n", "cpu n / 1",
+                "gap ms", "ui cpu gap", "kernel 1 / n");
+    for (const View &view : threadViews) {
+        setView(form, view);
+        const unsigned counts = hardwareThreads;
+        std::vector<std::vector<double>> times(counts + 1), ratios(counts + 1), cpuRatios(counts + 1),
+            kernelRatios(counts + 1);
+        std::vector<double> gaps(counts + 1), cpuGaps(counts + 1);
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<RenderFigures> figures(counts + 1);
+            std::vector<double> kernel(counts + 1);
+            for (unsigned k = 0; k < counts; ++k) {
+                const unsigned n = round % 2 == 0 ? k + 1 : counts - k;
+                useThreads(form, n);
+                figures[n] = measuredRender();
+                kernel[n] = seconds(kernelOnThreads(view, n));
+                times[n].push_back(figures[n].ms);
+                gaps[n] = std::max(gaps[n], figures[n].gapMs);
+                cpuGaps[n] = std::max(cpuGaps[n], figures[n].cpuGapMs);
+            }
+            for (unsigned n = 1; n <= counts; ++n) {
+                ratios[n].push_back(figures[1].ms / figures[n].ms);
+                cpuRatios[n].push_back(figures[n].cpuMs / figures[1].cpuMs);
+                kernelRatios[n].push_back(kernel[1] / kernel[n]);
+            }
+        }
+        for (unsigned n = 1; n <= counts; ++n)
+            std::printf("  %-24s %3u %10.1f %9.3f %10.3f %12.2f %11.2f %13.3f\n", n == 1 ? view.name : "", n,
+                        median(times[n]), median(ratios[n]), median(cpuRatios[n]), gaps[n], cpuGaps[n],
+                        median(kernelRatios[n]));
+    }
+    std::printf(
+        "  (1 / n: one thread's time over n threads'; cpu n / 1: processor time of all threads, n over\n"
+        "  one; gap: the longest time without event processing, on the clock and in the window\n"
+        "  thread's own processor time; kernel 1 / n: the kernel alone on n plain threads, side by side\n"
+        "  with the render: what the machine lets n threads gain at the moment)\n");
+    if (threadsOnly) {
+        std::printf("\nPeak resident memory: %.1f MiB after the renders on one thread, %.1f MiB after those "
+                    "on %u\n",
+                    singleThreadPeak / 1024.0, peakResidentKiB() / 1024.0, hardwareThreads);
+        return 0;
+    }
+
+    useThreads(form, hardwareThreads);
+    std::printf("\nLongest time without event processing during a render on %u threads (abandoned after a "
+                "while)\n",
+                hardwareThreads);
     const View gapViews[] = {
         {"cardioid, limit 1e6", "-0.3", "-0.1", "-0.1", "0.1", 1000000},
         // Near the neck at -0.75 orbits take tens of millions of steps to
@@ -225,6 +386,7 @@ int main(int argc, char **argv)
                     "256: %llu\n",
                     static_cast<unsigned long long>(allocationCount.load() - before));
     }
-    std::printf("\nPeak resident memory after the renders: %.1f MiB\n", peakResidentKiB() / 1024.0);
+    std::printf("\nPeak resident memory: %.1f MiB after the renders on one thread, %.1f MiB after all\n",
+                singleThreadPeak / 1024.0, peakResidentKiB() / 1024.0);
     return 0;
 }
