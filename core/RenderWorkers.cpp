@@ -197,6 +197,9 @@ RenderWorkers::Job::Job(RenderWorkers &workers, const View &view, std::int32_t l
           return state;
       }())
 {
+    // The thread that makes the job computes too, when its column is not
+    // ready: it must count as the workers do, whatever left it otherwise.
+    X87Mode::setExtendedRoundToNearest();
     m_workers.m_work.notify_all();
 }
 

@@ -93,7 +93,8 @@ private:
 // One render's escape steps: its view, its limit and its results.
 class RenderWorkers::Job {
 public:
-    // Takes the workers over from the job running now, if any.
+    // Takes the workers over from the job running now, if any, and puts
+    // this thread, which computes too, in extended precision, round to nearest.
     Job(RenderWorkers &workers, const View &view, std::int32_t limit);
     // Hands the workers back to the job it took them from.
     ~Job();

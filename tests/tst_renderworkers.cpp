@@ -170,6 +170,7 @@ private slots:
     void controlWordCheck_data();
     void controlWordCheck();
     void workersSetTheirControlWord();
+    void windowThreadSetsItsControlWord();
     void sameStepsAsOneEscaper_data();
     void sameStepsAsOneEscaper();
     void waitingGivesControlBack();
@@ -276,6 +277,25 @@ void RenderWorkersTest::workersSetTheirControlWord()
         for (int y = 0; y < kSize; ++y)
             got[static_cast<std::size_t>(x * kSize + y)] = job.step(x, y);
     QCOMPARE(firstDifference(got, want), QString());
+}
+
+// The window thread computes too; a job sets its word for it, whatever
+// left it otherwise.
+void RenderWorkersTest::windowThreadSetsItsControlWord()
+{
+#if !defined(__x86_64__) && !defined(__i386__)
+    QSKIP("no x87 unit");
+#endif
+    const std::int32_t limit = 1000;
+    const Steps &want = reference(kZoom, limit);
+    const ControlWordGuard guard;
+    RenderWorkers workers(1);
+    X87Mode::setControlWord(static_cast<std::uint16_t>(
+        (guard.saved() & ~(X87Mode::kPrecisionMask | X87Mode::kRoundingMask)) | 0x0200 | 0x0C00));
+    RenderWorkers::Job job(workers, viewOf(kZoom), limit);
+    Taker taker(job);
+    taker.take(0, kPixels);
+    QCOMPARE(firstDifference(taker.steps, want), QString());
 }
 
 void RenderWorkersTest::sameStepsAsOneEscaper_data()
