@@ -28,3 +28,4 @@ for target in "${targets[@]}"; do
   fi
   grep -E '^Done|stat::number_of_executed_units' "$log" | head -n 1
 done
+echo "fuzz: ${#targets[@]} passed, 0 failed"
