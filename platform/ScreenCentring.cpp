@@ -10,9 +10,20 @@ void ScreenCentring::install(QWidget *window)
     new ScreenCentring(window);
 }
 
+namespace {
+constexpr int kRetryIntervalMs = 50;
+constexpr int kRetries = 40;
+} // namespace
+
 ScreenCentring::ScreenCentring(QWidget *window) : QObject(window), m_window(window)
 {
     window->installEventFilter(this);
+    m_retry.setInterval(kRetryIntervalMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (--m_retriesLeft <= 0)
+            m_retry.stop();
+        centreOnceFramed();
+    });
 }
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
@@ -23,7 +34,9 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
             // A spontaneous show brings back a minimised window where the user left it.
             if (!event->spontaneous()) {
                 centre();
-                m_waitingForFrame = m_window->frameGeometry().size() == m_window->size();
+                m_waitingForFrame = true;
+                m_retriesLeft = kRetries;
+                m_retry.start();
                 QWindow *handle = m_window->windowHandle();
                 if (handle && handle != m_watchedWindow) {
                     if (m_watchedWindow)
@@ -38,6 +51,7 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Hide:
             m_waitingForFrame = false;
+            m_retry.stop();
             break;
         default:
             break;
@@ -58,15 +72,41 @@ void ScreenCentring::centre()
     const QRect area = screen->availableGeometry();
     // For a window, the position is that of its frame; without one known,
     // the frame is the client area.
-    const QSize frame = m_window->frameGeometry().size();
-    m_window->move(area.x() + (area.width() - frame.width()) / 2,
-                   area.y() + (area.height() - frame.height()) / 2);
+    const QSize frameSize = frame().size();
+    const QPoint topLeft(area.x() + (area.width() - frameSize.width()) / 2,
+                         area.y() + (area.height() - frameSize.height()) / 2);
+    m_window->move(topLeft);
 }
 
+// The platform window's own idea of the frame: the widget's copy of it is
+// refreshed only now and then, and may miss the frame's arrival.
+QRect ScreenCentring::frame() const
+{
+    const QWindow *handle = m_window->windowHandle();
+    return handle ? handle->frameGeometry() : m_window->frameGeometry();
+}
+
+bool ScreenCentring::isCentred() const
+{
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        return true;
+    const QRect area = screen->availableGeometry();
+    const QRect framed = frame();
+    return framed.topLeft() == QPoint(area.x() + (area.width() - framed.width()) / 2,
+                                      area.y() + (area.height() - framed.height()) / 2);
+}
+
+// Once the frame is known and the window sits centred by it, the window is
+// the user's to move.
 void ScreenCentring::centreOnceFramed()
 {
-    if (!m_waitingForFrame || m_window->frameGeometry().size() == m_window->size())
+    if (!m_waitingForFrame || frame().size() == m_window->size())
         return;
-    m_waitingForFrame = false;
+    if (isCentred()) {
+        m_waitingForFrame = false;
+        m_retry.stop();
+        return;
+    }
     centre();
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QTimer>
 
 class QWidget;
 class QWindow;
@@ -25,8 +27,15 @@ private:
     explicit ScreenCentring(QWidget *window);
     void centre();
     void centreOnceFramed();
+    bool isCentred() const;
+    QRect frame() const;
 
     QWidget *m_window;
     QPointer<QWindow> m_watchedWindow;
     bool m_waitingForFrame = false;
+    // Looks again for the frame for a while after each show: a window
+    // manager under load may frame and place the window after the events
+    // that would tell.
+    QTimer m_retry;
+    int m_retriesLeft = 0;
 };
