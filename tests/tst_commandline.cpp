@@ -17,18 +17,6 @@ namespace {
 const ReferenceView kDefaultView{-2, 0.5L, -1.25L, 1.25L, 30};
 const QStringList kDefaultFields{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"};
 
-QStringList fieldsOf(const TForm1 &form)
-{
-    return {form.Edit1->text(),
-            form.Edit2->text(),
-            form.Edit3->text(),
-            form.Edit4->text(),
-            QString::number(form.SpinEdit1->value()),
-            QString::number(form.SpinEdit2->value()),
-            QString::number(form.SpinEdit3->value()),
-            QString::number(form.SpinEdit4->value())};
-}
-
 struct Run {
     int exitCode = -1;
     QByteArray out, err;
@@ -124,7 +112,7 @@ private slots:
         form->show();
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(shown, message);
-        QCOMPARE(fieldsOf(*form), fields);
+        QCOMPARE(fieldTexts(*form), fields);
         const ReferenceView expected =
             view == "loaded" ? ReferenceView{-1, 0, -0.5L, 0.5L, 50, 3, 2, 1} : kDefaultView;
         QCOMPARE(firstDifference(bitmapCopy(), expected), QPoint(-1, -1));

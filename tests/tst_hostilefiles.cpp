@@ -37,18 +37,6 @@ namespace {
 
 constexpr int kPromptMs = 1000;
 
-QStringList fieldsOf(const TForm1 &form)
-{
-    return {form.Edit1->text(),
-            form.Edit2->text(),
-            form.Edit3->text(),
-            form.Edit4->text(),
-            QString::number(form.SpinEdit1->value()),
-            QString::number(form.SpinEdit2->value()),
-            QString::number(form.SpinEdit3->value()),
-            QString::number(form.SpinEdit4->value())};
-}
-
 const QStringList kDefaultFields{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"};
 
 QString absolute(const QString &path)
@@ -184,7 +172,7 @@ void TestHostileFiles::load()
     } else {
         QCOMPARE(outcome.message, message);
     }
-    QCOMPARE(fieldsOf(form), fields);
+    QCOMPARE(fieldTexts(form), fields);
     QVERIFY(rendersAgain(form));
 }
 
@@ -233,7 +221,7 @@ void TestHostileFiles::loadOfWhatTheDialogRefuses()
     QVERIFY(driver.fired());
     QVERIFY(stayedOpen);
     QVERIFY(!Rendering);
-    QCOMPARE(fieldsOf(form), kDefaultFields);
+    QCOMPARE(fieldTexts(form), kDefaultFields);
     QCOMPARE(bitmapCopy(), before);
     QVERIFY(rendersAgain(form));
 }
@@ -278,7 +266,7 @@ void TestHostileFiles::save()
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"hostile.pos"});
-    QCOMPARE(fieldsOf(form), kDefaultFields);
+    QCOMPARE(fieldTexts(form), kDefaultFields);
     QVERIFY(rendersAgain(form));
 }
 

@@ -52,18 +52,6 @@ void load(TForm1 &form, const QString &fileName)
     QVERIFY(driver.fired());
 }
 
-QStringList fieldsOf(const TForm1 &form)
-{
-    return {form.Edit1->text(),
-            form.Edit2->text(),
-            form.Edit3->text(),
-            form.Edit4->text(),
-            QString::number(form.SpinEdit1->value()),
-            QString::number(form.SpinEdit2->value()),
-            QString::number(form.SpinEdit3->value()),
-            QString::number(form.SpinEdit4->value())};
-}
-
 } // namespace
 
 class PositionFileTest : public QObject {
@@ -91,7 +79,7 @@ private slots:
         form->SpinEdit2->setValue(0);
         load(*form, fileName);
         QVERIFY(waitUntilIdle(*form));
-        QCOMPARE(fieldsOf(*form), (QStringList{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"}));
+        QCOMPARE(fieldTexts(*form), (QStringList{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"}));
         QCOMPARE(MaxIter, 30);
         QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
     }
@@ -126,7 +114,7 @@ private slots:
         QVERIFY(writeFile(fileName, "[Window]\r\n" + lines));
         load(*form, fileName);
         QVERIFY(waitUntilIdle(*form));
-        QCOMPARE(fieldsOf(*form), fields);
+        QCOMPARE(fieldTexts(*form), fields);
     }
 
     void saveIntoExistingFileChangesOnlyTheValues()
@@ -253,11 +241,11 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        const QStringList before = fieldsOf(*form);
+        const QStringList before = fieldTexts(*form);
         ModalDriver driver([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
         QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
         QVERIFY(driver.fired());
-        QCOMPARE(fieldsOf(*form), before);
+        QCOMPARE(fieldTexts(*form), before);
         QVERIFY(!Rendering);
     }
 

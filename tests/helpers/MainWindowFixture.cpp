@@ -46,3 +46,15 @@ void setView(TForm1 &form, const QString &left, const QString &right, const QStr
     form.Edit4->setText(bottom);
     form.SpinEdit1->setValue(maxIter);
 }
+
+QStringList fieldTexts(const TForm1 &form)
+{
+    return {form.Edit1->text(),
+            form.Edit2->text(),
+            form.Edit3->text(),
+            form.Edit4->text(),
+            QString::number(form.SpinEdit1->value()),
+            QString::number(form.SpinEdit2->value()),
+            QString::number(form.SpinEdit3->value()),
+            QString::number(form.SpinEdit4->value())};
+}

@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include <QImage>
+#include <QStringList>
 
 #include <memory>
 
@@ -20,3 +21,7 @@ QImage bitmapCopy();
 // Sets the four coordinate texts and the limit.
 void setView(TForm1 &form, const QString &left, const QString &right, const QString &top,
              const QString &bottom, int maxIter);
+
+// The eight fields of a view as texts, in the position file's order:
+// Edit1 to Edit4, then SpinEdit1 to SpinEdit4.
+QStringList fieldTexts(const TForm1 &form);
