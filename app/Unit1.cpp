@@ -29,7 +29,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -416,10 +415,7 @@ void TForm1::showStartFile()
         // The load button's dialog lets only existing files through; a name
         // given on the command line may name none.
         if (!QFileInfo::exists(fileName))
-            throw IniFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                                   .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
-                                        qt_error_string(ENOENT))
-                                   .toStdString());
+            throw IniFile::cannotOpenError(fileName, qt_error_string(ENOENT));
         loadPosition(fileName);
         shown = true;
     });

@@ -14,12 +14,6 @@ std::string toBytes(const QString &text)
     return text.toUtf8().toStdString();
 }
 
-[[noreturn]] void throwCannotOpen(const QString &fileName, const QString &reason)
-{
-    throw IniFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), reason)
-                           .toStdString());
-}
 } // namespace
 
 IniFile::IniFile(const QString &fileName, Access access) : m_fileName(fileName)
@@ -31,7 +25,7 @@ IniFile::IniFile(const QString &fileName, Access access) : m_fileName(fileName)
     case RegularFile::Contents::Status::Refused:
         if (access == Access::Update && !contents.tooLarge)
             throwUnableToWrite();
-        throwCannotOpen(fileName, contents.reason);
+        throw cannotOpenError(fileName, contents.reason);
     case RegularFile::Contents::Status::Read:
         m_document = IniDocument::fromBytes(contents.bytes.toStdString());
         return;
@@ -41,6 +35,13 @@ IniFile::IniFile(const QString &fileName, Access access) : m_fileName(fileName)
 void IniFile::throwUnableToWrite() const
 {
     throw IniFileError("Unable to write to " + QDir::toNativeSeparators(m_fileName).toStdString());
+}
+
+IniFileError IniFile::cannotOpenError(const QString &fileName, const QString &reason)
+{
+    return IniFileError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), reason)
+                            .toStdString());
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Errors.h"
 #include "IniDocument.h"
 
 #include <QString>
@@ -33,6 +34,9 @@ public:
     // was if that fails (IniFileError). Does nothing when nothing was written.
     void updateFile();
 
+    // The error for a file that cannot be opened for reading, as the
+    // constructor throws it: "Cannot open file "<full name>". <reason>".
+    static IniFileError cannotOpenError(const QString &fileName, const QString &reason);
 
 private:
     [[noreturn]] void throwUnableToWrite() const;
