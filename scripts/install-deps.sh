@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick openbox libxcb1-dev
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev lintian
   clang libclang-rt-14-dev
+  libmpfr-dev libgmp-dev
 )
 
 missing=()
