@@ -1,8 +1,8 @@
+#include "AboutBox.h"
 #include "CommandLine.h"
 #include "GuardedApplication.h"
 #include "LocaleSettings.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "MainWindow.h"
 
 #include <QIcon>
 
@@ -21,8 +21,9 @@ int main(int argc, char **argv)
     readDecimalSeparatorFromLocale();
     installToolkitTranslations();
     application.setWindowIcon(QIcon(QStringLiteral(":/quelvora64.png")));
-    TForm1 form;
-    TAboutBox aboutBox;
+    MainWindow form;
+    AboutBox aboutBox;
+    form.setAboutBox(&aboutBox);
     form.setStartFile(commandLine.positionFile());
     form.show();
     return application.exec();

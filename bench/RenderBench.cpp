@@ -1,5 +1,5 @@
 // What the window costs on top of the arithmetic: a whole render through
-// the real DrawFractal (progressive display and event processing included)
+// the real renderView (progressive display and event processing included)
 // on one thread against the escape kernel alone on the same view; the whole
 // render with 1, 2, ... threads up to the hardware's (QUELVORA_THREADS); the
 // longest time the window goes without processing events; how often a
@@ -10,7 +10,7 @@
 #include "DecimalSeparator.h"
 #include "EscapeKernel.h"
 #include "ThreadCount.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,13 +75,13 @@ struct View {
     int maxIter;
 };
 
-void setView(TForm1 &form, const View &view)
+void setView(MainWindow &form, const View &view)
 {
-    form.Edit1->setText(QString::fromLatin1(view.left));
-    form.Edit2->setText(QString::fromLatin1(view.right));
-    form.Edit3->setText(QString::fromLatin1(view.top));
-    form.Edit4->setText(QString::fromLatin1(view.bottom));
-    form.SpinEdit1->setValue(view.maxIter);
+    form.leftField->setText(QString::fromLatin1(view.left));
+    form.rightField->setText(QString::fromLatin1(view.right));
+    form.topField->setText(QString::fromLatin1(view.top));
+    form.bottomField->setText(QString::fromLatin1(view.bottom));
+    form.limitField->setValue(view.maxIter);
 }
 
 // The escape steps of every pixel and nothing else.
@@ -137,23 +137,23 @@ Clock::duration kernelOnThreads(const View &view, unsigned n)
 }
 
 // The next render computes on this many threads.
-void useThreads(TForm1 &form, unsigned threads)
+void useThreads(MainWindow &form, unsigned threads)
 {
     qputenv("QUELVORA_THREADS", QByteArray::number(threads));
     form.stopRenderWorkers();
 }
 
-Clock::duration wholeRender()
+Clock::duration wholeRender(MainWindow &form)
 {
     const auto start = Clock::now();
-    DrawFractal();
+    renderView(form);
     return Clock::now() - start;
 }
 
 // Renders with a 1 ms timer running: its ticks can only come when the
 // render processes events, so the longest time between two ticks is the
 // longest the window went unanswered.
-double longestGapMs(int abandonAfterMs)
+double longestGapMs(MainWindow &form, int abandonAfterMs)
 {
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -165,10 +165,10 @@ double longestGapMs(int abandonAfterMs)
         longest = std::max(longest, now - last);
         last = now;
     });
-    QTimer::singleShot(abandonAfterMs, [] { Rendering = false; });
+    QTimer::singleShot(abandonAfterMs, [&form] { form.renderState().busy = false; });
     ticker.start();
     last = Clock::now();
-    DrawFractal();
+    renderView(form);
     ticker.stop();
     return seconds(longest) * 1000;
 }
@@ -191,7 +191,7 @@ struct RenderFigures {
 // (measured as longestGapMs does). On a machine whose cores are busy with
 // other work the window thread waits for a core too, which the wall-clock
 // gap counts and the window thread's processor time does not.
-RenderFigures measuredRender()
+RenderFigures measuredRender(MainWindow &form)
 {
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -212,7 +212,7 @@ RenderFigures measuredRender()
     const auto start = Clock::now();
     last = start;
     lastCpu = threadCpuTime(CLOCK_THREAD_CPUTIME_ID);
-    DrawFractal();
+    renderView(form);
     const auto end = Clock::now();
     ticker.stop();
     RenderFigures figures;
@@ -256,8 +256,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     Q_INIT_RESOURCE(quelvora);
     setDecimalSeparator(".");
-    TForm1 form;
-    form.Timer1->stop();
+    MainWindow form;
+    form.startupTimer->stop();
     form.show();
     QCoreApplication::processEvents();
     const unsigned hardwareThreads = ThreadCount::hardwareDefault();
@@ -268,22 +268,22 @@ int main(int argc, char **argv)
         {"default, limit 30", "-2", "0.5", "-1.25", "1.25", 30},
         {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256},
     };
-    std::printf("Display cost: whole render through DrawFractal / escape kernel alone "
+    std::printf("Display cost: whole render through renderView / escape kernel alone "
                 "(median of %d paired rounds)\n",
                 rounds);
     std::printf("  %-22s %12s %12s %8s\n", "view", "kernel ms", "render ms", "ratio");
     for (const View &view : threadsOnly ? std::span<const View>() : std::span<const View>(displayViews)) {
         setView(form, view);
-        DrawFractal(); // warm up
+        renderView(form); // warm up
         std::vector<double> ratios, kernelTimes, renderTimes;
         for (int round = 0; round < rounds; ++round) {
             // The order alternates, so that neither side always runs warmer.
             double kernel = 0, render = 0;
             if (round % 2 == 0) {
                 kernel = seconds(kernelOnly(view));
-                render = seconds(wholeRender());
+                render = seconds(wholeRender(form));
             } else {
-                render = seconds(wholeRender());
+                render = seconds(wholeRender(form));
                 kernel = seconds(kernelOnly(view));
             }
             kernelTimes.push_back(kernel * 1000);
@@ -311,7 +311,7 @@ int main(int argc, char **argv)
         {"cusp, no interior, 20000", "0.250001", "0.25001", "-0.0000000003", "0.0000000003", 20000},
     };
     std::printf(
-        "\nThreads: whole render through DrawFractal with QUELVORA_THREADS = n, median of %d rounds\n",
+        "\nThreads: whole render through renderView with QUELVORA_THREADS = n, median of %d rounds\n",
         rounds);
     std::printf("  %-24s %3s %10s %9s %10s %12s %11s %13s\n", "view", "n", "render ms", "1 / n", "cpu n / 1",
                 "gap ms", "ui cpu gap", "kernel 1 / n");
@@ -327,7 +327,7 @@ int main(int argc, char **argv)
             for (unsigned k = 0; k < counts; ++k) {
                 const unsigned n = round % 2 == 0 ? k + 1 : counts - k;
                 useThreads(form, n);
-                figures[n] = measuredRender();
+                figures[n] = measuredRender(form);
                 kernel[n] = seconds(kernelOnThreads(view, n));
                 times[n].push_back(figures[n].ms);
                 gaps[n] = std::max(gaps[n], figures[n].gapMs);
@@ -369,7 +369,7 @@ int main(int argc, char **argv)
     };
     for (const View &view : gapViews) {
         setView(form, view);
-        const double gap = longestGapMs(quick ? 1000 : 3000);
+        const double gap = longestGapMs(form, quick ? 1000 : 3000);
         std::printf("  %-30s %8.2f ms\n", view.name, gap);
     }
 
@@ -379,9 +379,9 @@ int main(int argc, char **argv)
     {
         const View view = {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256};
         setView(form, view);
-        DrawFractal();
+        renderView(form);
         const std::uint64_t before = allocationCount.load();
-        DrawFractal();
+        renderView(form);
         std::printf("\nAllocations (operator new, Qt's included) during one render of the default view at "
                     "256: %llu\n",
                     static_cast<unsigned long long>(allocationCount.load() - before));

@@ -23,7 +23,7 @@
 class ViewHistory {
 public:
     struct Entry {
-        std::array<std::string, 4> texts; // Edit1 to Edit4
+        std::array<std::string, 4> texts; // leftField to bottomField
         std::int32_t maxIter = 0;
         friend bool operator==(const Entry &, const Entry &) = default;
     };

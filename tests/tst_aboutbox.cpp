@@ -1,6 +1,6 @@
 #include "LinkLabel.h"
 #include "ModalDriver.h"
-#include "Unit2.h"
+#include "AboutBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -49,14 +49,14 @@ private:
     bool runShown(const std::function<void()> &action);
     LinkLabel *link(const QString &name) const { return m_box->findChild<LinkLabel *>(name); }
 
-    std::unique_ptr<TAboutBox> m_box;
+    std::unique_ptr<AboutBox> m_box;
     AddressCatcher m_catcher;
 };
 
 void TestAboutBox::initTestCase()
 {
     Q_INIT_RESOURCE(quelvora);
-    m_box = std::make_unique<TAboutBox>();
+    m_box = std::make_unique<AboutBox>();
     for (const char *scheme : {"http", "https"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_catcher, "openUrl");
 }
@@ -94,7 +94,6 @@ bool TestAboutBox::runShown(const std::function<void()> &action)
 void TestAboutBox::createdHiddenAsLaidOut()
 {
     QVERIFY(!m_box->isVisible());
-    QCOMPARE(AboutBox, m_box.get());
     QCOMPARE(m_box->objectName(), QStringLiteral("AboutBox"));
     QCOMPARE(m_box->windowTitle(), QStringLiteral("O programu..."));
     QCOMPARE(m_box->minimumSize(), QSize(392, 194));
@@ -102,9 +101,9 @@ void TestAboutBox::createdHiddenAsLaidOut()
     QVERIFY(!(m_box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(m_box->font().pixelSize(), 11);
     QCOMPARE(m_box->ProgramIcon->pixmap().size(), QSize(57, 49));
-    QVERIFY(!m_box->BitBtn1->isDefault());
-    QVERIFY(!m_box->BitBtn1->autoDefault());
-    QVERIFY(!m_box->BitBtn1->icon().isNull());
+    QVERIFY(!m_box->okButton->isDefault());
+    QVERIFY(!m_box->okButton->autoDefault());
+    QVERIFY(!m_box->okButton->icon().isNull());
 }
 
 void TestAboutBox::controlsAsLaidOut_data()
@@ -113,18 +112,18 @@ void TestAboutBox::controlsAsLaidOut_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text"); // null: not a caption of its own size
 
-    QTest::newRow("Panel1") << "Panel1" << QRect(8, 8, 377, 145) << QString();
+    QTest::newRow("panel") << "panel" << QRect(8, 8, 377, 145) << QString();
     QTest::newRow("ProgramIcon") << "ProgramIcon" << QRect(8, 8, 57, 49) << QString();
     QTest::newRow("ProductName") << "ProductName" << QRect(120, 16, 77, 13) << "Quelvora 1.2";
     QTest::newRow("Version") << "Version" << QRect(120, 40, 222, 13)
                              << "Prozkoumejte nekonečně členitý fraktální útvar";
-    QTest::newRow("Label1") << "Label1" << QRect(8, 72, 88, 13) << "";
-    QTest::newRow("Label4") << "Label4" << QRect(112, 72, 252, 13)
+    QTest::newRow("firstLink") << "firstLink" << QRect(8, 72, 88, 13) << "";
+    QTest::newRow("firstLinkNote") << "firstLinkNote" << QRect(112, 72, 252, 13)
                             << " - Informace, novější verze, ostatní mé hry a programy";
-    QTest::newRow("Label3") << "Label3" << QRect(8, 104, 100, 13) << "";
-    QTest::newRow("Label2") << "Label2" << QRect(112, 104, 243, 13)
+    QTest::newRow("secondLink") << "secondLink" << QRect(8, 104, 100, 13) << "";
+    QTest::newRow("secondLinkNote") << "secondLinkNote" << QRect(112, 104, 243, 13)
                             << " - Programování na zakázku, tvorba WWW stránek";
-    QTest::newRow("BitBtn1") << "BitBtn1" << QRect(160, 163, 81, 25) << QString();
+    QTest::newRow("okButton") << "okButton" << QRect(160, 163, 81, 25) << QString();
 }
 
 void TestAboutBox::controlsAsLaidOut()
@@ -177,8 +176,8 @@ void TestAboutBox::linkCaptions()
 void TestAboutBox::linkColoursFollowPointer_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("Label1") << "Label1";
-    QTest::newRow("Label3") << "Label3";
+    QTest::newRow("firstLink") << "firstLink";
+    QTest::newRow("secondLink") << "secondLink";
 }
 
 void TestAboutBox::linkColoursFollowPointer()
@@ -209,7 +208,7 @@ void TestAboutBox::linkClickOpensItsAddress_data()
     QTest::addColumn<bool>("releasedInside");
     QTest::addColumn<bool>("opens");
 
-    for (const char *name : {"Label1", "Label3"}) {
+    for (const char *name : {"firstLink", "secondLink"}) {
         QTest::addRow("%s clicked", name) << name << Qt::LeftButton << true << true;
         QTest::addRow("%s released elsewhere", name) << name << Qt::LeftButton << false << false;
         QTest::addRow("%s right button", name) << name << Qt::RightButton << true << false;
@@ -260,10 +259,10 @@ void TestAboutBox::keysCloseOnlyThroughFocusedButton()
         if (!QTest::qWaitForWindowActive(window))
             return;
         if (buttonFocused)
-            m_box->BitBtn1->setFocus();
+            m_box->okButton->setFocus();
         else
-            m_box->BitBtn1->clearFocus();
-        focusAsWanted = m_box->BitBtn1->hasFocus() == buttonFocused;
+            m_box->okButton->clearFocus();
+        focusAsWanted = m_box->okButton->hasFocus() == buttonFocused;
         // Through the window, so the key goes wherever the focus is.
         QTest::keyClick(window, static_cast<Qt::Key>(key));
         QCoreApplication::processEvents();
@@ -310,11 +309,11 @@ void TestAboutBox::blocksOtherWindowsWhileShown()
 
 void TestAboutBox::reopensSameBoxWithLinkColours()
 {
-    const QPointer<TAboutBox> box = m_box.get();
+    const QPointer<AboutBox> box = m_box.get();
     runShown([&] {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), m_box->Label1->mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(m_box->Label1, &enter);
-        m_box->BitBtn1->click();
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), m_box->firstLink->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(m_box->firstLink, &enter);
+        m_box->okButton->click();
     });
     QVERIFY(box);
     QVERIFY(!box->isVisible());
@@ -323,10 +322,10 @@ void TestAboutBox::reopensSameBoxWithLinkColours()
     QWidget *reopened = nullptr;
     const bool stayedOpen = runShown([&] {
         reopened = QApplication::activeModalWidget();
-        colourWhenReopened = m_box->Label1->fontColour();
+        colourWhenReopened = m_box->firstLink->fontColour();
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(m_box->Label1, &leave);
-        colourAfterLeave = m_box->Label1->fontColour();
+        QApplication::sendEvent(m_box->firstLink, &leave);
+        colourAfterLeave = m_box->firstLink->fontColour();
     });
 
     QVERIFY(stayedOpen);

@@ -26,10 +26,10 @@ struct FieldView {
     friend bool operator==(const FieldView &, const FieldView &) = default;
 };
 
-FieldView fieldsOf(const TForm1 &form)
+FieldView fieldsOf(const MainWindow &form)
 {
-    return {{form.Edit1->text(), form.Edit2->text(), form.Edit3->text(), form.Edit4->text()},
-            form.SpinEdit1->value()};
+    return {{form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()},
+            form.limitField->value()};
 }
 
 char *describe(const FieldView &view)
@@ -52,17 +52,17 @@ const FieldView kDefaultView{{"-2", "0,5", "-1,25", "1,25"}, 30};
 // A render writes every pixel; one that has not run leaves this one.
 constexpr QRgb kMarker = qRgb(1, 2, 3);
 
-QPoint inWindow(const TForm1 &form, const QWidget *widget, QPoint at)
+QPoint inWindow(const MainWindow &form, const QWidget *widget, QPoint at)
 {
     return widget->mapTo(&form, at);
 }
 
-void rightClick(TForm1 &form)
+void rightClick(MainWindow &form)
 {
-    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, inWindow(form, form.PaintBox1, {300, 300}));
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, inWindow(form, form.imageOverlay, {300, 300}));
 }
 
-void altRight(TForm1 &form)
+void altRight(MainWindow &form)
 {
     QTest::keyClick(form.windowHandle(), Qt::Key_Right, Qt::AltModifier);
 }
@@ -123,12 +123,12 @@ private slots:
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QStringList step = steps[i].split(u' ');
             const QString what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]);
-            FractalBitmap->setPixel(0, 0, kMarker);
+            form->renderState().picture.setPixel(0, 0, kMarker);
             if (step[0] == u"zoom") {
                 const QPoint at(step[1].toInt(), step[2].toInt());
-                QTest::mouseMove(form->PaintBox1, at);
+                QTest::mouseMove(form->imageOverlay, at);
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                                  inWindow(*form, form->PaintBox1, at));
+                                  inWindow(*form, form->imageOverlay, at));
             } else if (step[0] == u"back") {
                 rightClick(*form);
             } else if (step[0] == u"forward") {
@@ -136,12 +136,12 @@ private slots:
             } else if (step[0] == u"type") {
                 setView(*form, step[1], step[2], step[3], step[4], step[5].toInt());
             } else if (step[0] == u"draw") {
-                QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+                QTest::mouseClick(form->drawButton, Qt::LeftButton);
             }
             QVERIFY2(waitUntilIdle(*form), qPrintable(what));
             const FieldView now = fieldsOf(*form);
             const QString outcome = expected[i];
-            const bool rendered = FractalBitmap->pixel(0, 0) != kMarker;
+            const bool rendered = form->renderState().picture.pixel(0, 0) != kMarker;
             if (outcome == u"none") {
                 QVERIFY2(!rendered, qPrintable(what + " rendered"));
                 QCOMPARE(now, states.last());
@@ -154,7 +154,7 @@ private slots:
             const bool typedOnly = step[0] == u"type";
             if (outcome != u"none" && !typedOnly) {
                 QVERIFY2(rendered, qPrintable(what + " did not render"));
-                QCOMPARE(firstDifference(bitmapCopy(), referenceOf(now)), QPoint(-1, -1));
+                QCOMPARE(firstDifference(bitmapCopy(*form), referenceOf(now)), QPoint(-1, -1));
             }
             states << now;
         }
@@ -167,12 +167,12 @@ private slots:
         QTest::addColumn<bool>("back");
 
         QTest::newRow("right click on the image") << "right click"
-                                                  << "PaintBox1" << true;
-        for (const char *where : {"PaintBox1", "Edit1", "BitBtn1"}) {
+                                                  << "imageOverlay" << true;
+        for (const char *where : {"imageOverlay", "leftField", "drawButton"}) {
             QTest::addRow("Back button over %s", where) << "Back button" << where << true;
             QTest::addRow("Forward button over %s", where) << "Forward button" << where << false;
         }
-        for (const char *where : {"Edit1", "Edit4", "SpinEdit1", "SpinEdit3", "Button2", "BitBtn1"}) {
+        for (const char *where : {"leftField", "bottomField", "limitField", "greenField", "defaultsButton", "drawButton"}) {
             QTest::addRow("Alt+Left in %s", where) << "Alt+Left" << where << true;
             QTest::addRow("Alt+Right in %s", where) << "Alt+Right" << where << false;
         }
@@ -185,7 +185,7 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
         QVERIFY(waitUntilIdle(*form));
         const FieldView zoomed = fieldsOf(*form);
         if (!back) {
@@ -209,7 +209,7 @@ private slots:
         }
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(fieldsOf(*form), wanted);
-        QCOMPARE(firstDifference(bitmapCopy(), referenceOf(wanted)), QPoint(-1, -1));
+        QCOMPARE(firstDifference(bitmapCopy(*form), referenceOf(wanted)), QPoint(-1, -1));
     }
 
     void backDuringARenderAbandonsIt()
@@ -225,11 +225,11 @@ private slots:
             nested = form->renderDepth() == 1;
             QTest::keyClick(form->windowHandle(), Qt::Key_Left, Qt::AltModifier);
         });
-        form->Timer1Timer();
+        form->startupTimerFired();
         QVERIFY(nested);
-        QVERIFY(!Rendering);
+        QVERIFY(!form->renderState().busy);
         QCOMPARE(fieldsOf(*form), kDefaultView);
-        QCOMPARE(firstDifference(bitmapCopy(), referenceOf(kDefaultView)), QPoint(-1, -1));
+        QCOMPARE(firstDifference(bitmapCopy(*form), referenceOf(kDefaultView)), QPoint(-1, -1));
         // The abandoned view was recorded when it started.
         QTest::keyClick(form->windowHandle(), Qt::Key_Right, Qt::AltModifier);
         QCOMPARE(fieldsOf(*form), slow);
@@ -239,25 +239,25 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
         QVERIFY(waitUntilIdle(*form));
         const FieldView zoomed = fieldsOf(*form);
-        form->Edit2->setText(QStringLiteral("x"));
+        form->rightField->setText(QStringLiteral("x"));
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
         // Back goes to the view before the last one shown, and clears the
         // busy flag the failed render left, as the draw button does.
         form->goBack();
         QCOMPARE(fieldsOf(*form), kDefaultView);
-        QVERIFY(!Rendering);
+        QVERIFY(!form->renderState().busy);
         form->goForward();
         QCOMPARE(fieldsOf(*form), zoomed);
-        FractalBitmap->setPixel(0, 0, kMarker);
+        form->renderState().picture.setPixel(0, 0, kMarker);
         form->goForward();
-        QCOMPARE(FractalBitmap->pixel(0, 0), kMarker);
+        QCOMPARE(form->renderState().picture.pixel(0, 0), kMarker);
     }
 
     void toolTipOnlyWhileNoRenderRuns()
@@ -267,8 +267,8 @@ private slots:
         // What the toolkit sends when the pointer rests.
         auto restPointer = [&] {
             const QPoint at(300, 300);
-            QHelpEvent rest(QEvent::ToolTip, at, form->PaintBox1->mapToGlobal(at));
-            QCoreApplication::sendEvent(form->PaintBox1, &rest);
+            QHelpEvent rest(QEvent::ToolTip, at, form->imageOverlay->mapToGlobal(at));
+            QCoreApplication::sendEvent(form->imageOverlay, &rest);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
         auto hideToolTip = [] {
@@ -280,17 +280,17 @@ private slots:
         QString duringRender = QStringLiteral("not asked");
         // Runs in the render's first event processing.
         QTimer::singleShot(0, form.get(), [&] { duringRender = restPointer(); });
-        form->Timer1Timer();
+        form->startupTimerFired();
         QCOMPARE(duringRender, QString());
         QCOMPARE(restPointer(), tip);
         QVERIFY(hideToolTip());
 
-        // A render that failed runs no more, though it leaves Rendering set.
-        form->Edit1->setText(QStringLiteral("?"));
+        // A render that failed runs no more, though it leaves form->renderState().busy set.
+        form->leftField->setText(QStringLiteral("?"));
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
-        QVERIFY(Rendering);
+        QVERIFY(form->renderState().busy);
         QCOMPARE(restPointer(), tip);
         QVERIFY(hideToolTip());
     }
@@ -305,14 +305,14 @@ private slots:
         for (int n = 1; n <= drawn; ++n) {
             const FieldView view = nthView(n);
             setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.maxIter);
-            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(form->drawButton, Qt::LeftButton);
         }
-        QVERIFY(!Rendering);
+        QVERIFY(!form->renderState().busy);
         int backs = 0;
         for (;;) {
-            FractalBitmap->setPixel(0, 0, kMarker);
+            form->renderState().picture.setPixel(0, 0, kMarker);
             rightClick(*form);
-            if (FractalBitmap->pixel(0, 0) == kMarker)
+            if (form->renderState().picture.pixel(0, 0) == kMarker)
                 break;
             ++backs;
         }

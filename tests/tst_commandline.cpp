@@ -106,8 +106,7 @@ private slots:
 
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); }, 20000);
-        Rendering = false;
-        auto form = std::make_unique<TForm1>();
+        auto form = std::make_unique<MainWindow>();
         form->setStartFile(fileName);
         form->show();
         QVERIFY(waitUntilIdle(*form));
@@ -115,8 +114,8 @@ private slots:
         QCOMPARE(fieldTexts(*form), fields);
         const ReferenceView expected =
             view == "loaded" ? ReferenceView{-1, 0, -0.5L, 0.5L, 50, 3, 2, 1} : kDefaultView;
-        QCOMPARE(firstDifference(bitmapCopy(), expected), QPoint(-1, -1));
-        QCOMPARE(MaxIter, expected.maxIter);
+        QCOMPARE(firstDifference(bitmapCopy(*form), expected), QPoint(-1, -1));
+        QCOMPARE(form->renderState().limit, expected.maxIter);
     }
 
     void informationOptionsNeedNoDisplay_data()

@@ -39,7 +39,7 @@ std::shared_ptr<QMimeData> urls(const QList<QUrl> &list)
 
 // Drags data in at point (window coordinates) and drops it; says whether
 // the window took the drag and the drop.
-std::pair<bool, bool> dragAndDrop(TForm1 &form, const QMimeData *data, QPoint point)
+std::pair<bool, bool> dragAndDrop(MainWindow &form, const QMimeData *data, QPoint point)
 {
     QWindow *window = form.windowHandle();
     QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton,
@@ -80,13 +80,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("target"); // where the file is let go
         QTest::newRow("onto the image") << "view.pos"
-                                        << "PaintBox1";
+                                        << "imageOverlay";
         QTest::newRow("onto an edit field") << "view.pos"
-                                            << "Edit1";
+                                            << "leftField";
         QTest::newRow("onto a button") << "view.pos"
-                                       << "BitBtn1";
+                                       << "drawButton";
         QTest::newRow("extension in capitals") << "VIEW2.POS"
-                                               << "PaintBox1";
+                                               << "imageOverlay";
     }
     void dropOfAPositionFileLoadsIt()
     {
@@ -102,11 +102,11 @@ private slots:
         QVERIFY(entered);
         QVERIFY(dropped);
         // The drop is answered first; the load follows from the event loop.
-        QVERIFY(QTest::qWaitFor([&] { return form->SpinEdit1->value() == 50; }));
+        QVERIFY(QTest::qWaitFor([&] { return form->limitField->value() == 50; }));
         QVERIFY(waitUntilIdle(*form));
-        QCOMPARE(form->Edit1->text(), QStringLiteral("-1"));
-        QCOMPARE(form->SpinEdit2->value(), 3);
-        QCOMPARE(firstDifference(bitmapCopy(), kFileView), QPoint(-1, -1));
+        QCOMPARE(form->leftField->text(), QStringLiteral("-1"));
+        QCOMPARE(form->redField->value(), 3);
+        QCOMPARE(firstDifference(bitmapCopy(*form), kFileView), QPoint(-1, -1));
     }
 
     void otherDropsAreRefused_data()
@@ -125,8 +125,8 @@ private slots:
         QFETCH(std::shared_ptr<QMimeData>, data);
         auto form = startMainWindow();
         QVERIFY(form);
-        const QImage before = bitmapCopy();
-        for (const char *target : {"PaintBox1", "Edit1"}) {
+        const QImage before = bitmapCopy(*form);
+        for (const char *target : {"imageOverlay", "leftField"}) {
             auto *widget = form->findChild<QWidget *>(target);
             QVERIFY(widget);
             const auto [entered, dropped] =
@@ -135,10 +135,10 @@ private slots:
             QVERIFY2(!dropped, target);
         }
         QTest::qWait(50);
-        QVERIFY(!Rendering);
-        QCOMPARE(form->Edit1->text(), QStringLiteral("-2"));
-        QCOMPARE(form->SpinEdit1->value(), 30);
-        QCOMPARE(bitmapCopy(), before);
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(form->leftField->text(), QStringLiteral("-2"));
+        QCOMPARE(form->limitField->value(), 30);
+        QCOMPARE(bitmapCopy(*form), before);
     }
 
 private:

@@ -76,15 +76,15 @@ Outcome press(QPushButton *button, const QString &fileName)
 }
 
 // The next render, started with the draw button, shows the fields' view.
-bool rendersAgain(TForm1 &form)
+bool rendersAgain(MainWindow &form)
 {
     setView(form, "-2", "0,5", "-1,25", "1,25", 30);
-    form.SpinEdit2->setValue(1);
-    form.SpinEdit3->setValue(2);
-    form.SpinEdit4->setValue(3);
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    form.redField->setValue(1);
+    form.greenField->setValue(2);
+    form.blueField->setValue(3);
+    QTest::mouseClick(form.drawButton, Qt::LeftButton);
     return waitUntilIdle(form) &&
-           firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 30}) == QPoint(-1, -1);
+           firstDifference(bitmapCopy(form), {-2, 0.5L, -1.25L, 1.25L, 30}) == QPoint(-1, -1);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ private slots:
     void savePicture();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestHostileFiles::load_data()
@@ -155,20 +155,20 @@ void TestHostileFiles::load()
     QFETCH(QString, reason);
     QFETCH(QString, message);
     QFETCH(QStringList, fields);
-    TForm1 &form = *m_form;
+    MainWindow &form = *m_form;
     QVERIFY(rendersAgain(form));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("hostile.pos");
     QVERIFY(makeHostile(kind, fileName));
-    const QImage before = bitmapCopy();
+    const QImage before = bitmapCopy(form);
 
-    const Outcome outcome = press(form.BitBtn5, fileName);
+    const Outcome outcome = press(form.loadPositionButton, fileName);
     QVERIFY2(outcome.ms >= 0 && outcome.ms < kPromptMs, qPrintable(QString::number(outcome.ms) + " ms"));
     if (!reason.isEmpty()) {
         QCOMPARE(outcome.message,
                  ErrorHandler::withFullStop("Cannot open file \"" + absolute(fileName) + "\". " + reason));
-        QCOMPARE(bitmapCopy(), before); // nothing rendered
+        QCOMPARE(bitmapCopy(form), before); // nothing rendered
     } else {
         QCOMPARE(outcome.message, message);
     }
@@ -188,13 +188,13 @@ void TestHostileFiles::loadOfWhatTheDialogRefuses_data()
 void TestHostileFiles::loadOfWhatTheDialogRefuses()
 {
     QFETCH(QString, kind);
-    TForm1 &form = *m_form;
+    MainWindow &form = *m_form;
     QVERIFY(rendersAgain(form));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("hostile.pos");
     QVERIFY(makeHostile(kind, fileName));
-    const QImage before = bitmapCopy();
+    const QImage before = bitmapCopy(form);
 
     bool stayedOpen = false;
     QString said;
@@ -217,12 +217,12 @@ void TestHostileFiles::loadOfWhatTheDialogRefuses()
         actions.push_back(cancel);
     }
     ModalDriver driver(actions, 5000);
-    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+    QTest::mouseClick(form.loadPositionButton, Qt::LeftButton);
     QVERIFY(driver.fired());
     QVERIFY(stayedOpen);
-    QVERIFY(!Rendering);
+    QVERIFY(!form.renderState().busy);
     QCOMPARE(fieldTexts(form), kDefaultFields);
-    QCOMPARE(bitmapCopy(), before);
+    QCOMPARE(bitmapCopy(form), before);
     QVERIFY(rendersAgain(form));
 }
 
@@ -243,7 +243,7 @@ void TestHostileFiles::save()
 {
     QFETCH(QString, kind);
     QFETCH(bool, tooLarge);
-    TForm1 &form = *m_form;
+    MainWindow &form = *m_form;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("hostile.pos");
@@ -257,7 +257,7 @@ void TestHostileFiles::save()
     if (kind == "no read permission")
         QVERIFY(QFile::setPermissions(fileName, QFileDevice::WriteOwner));
 
-    const Outcome outcome = press(form.BitBtn4, fileName);
+    const Outcome outcome = press(form.savePositionButton, fileName);
     QVERIFY2(outcome.ms >= 0 && outcome.ms < kPromptMs, qPrintable(QString::number(outcome.ms) + " ms"));
     QCOMPARE(outcome.message,
              tooLarge ? "Cannot open file \"" + absolute(fileName) + "\". " + RegularFile::tooLargeReason()
@@ -285,7 +285,7 @@ void TestHostileFiles::savePicture()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    TForm1 &form = *m_form;
+    MainWindow &form = *m_form;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("ro.bmp");
@@ -303,7 +303,7 @@ void TestHostileFiles::savePicture()
     if (kind == "read-only folder")
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    const Outcome outcome = press(form.BitBtn2, fileName);
+    const Outcome outcome = press(form.savePictureButton, fileName);
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY2(outcome.ms >= 0 && outcome.ms < kPromptMs, qPrintable(QString::number(outcome.ms) + " ms"));

@@ -20,7 +20,7 @@ namespace {
 
 // The control of the window that has the keyboard focus; a spin field's
 // focus is in its edit.
-QString controlWithFocus(const TForm1 &form)
+QString controlWithFocus(const MainWindow &form)
 {
     QWidget *widget = QApplication::focusWidget();
     if (widget && qobject_cast<SpinEdit *>(widget->parentWidget()))
@@ -54,15 +54,15 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quelvora v 1.2"));
-        QCOMPARE(form->Edit2->text(), QStringLiteral("0,5"));
-        QCOMPARE(MaxIter, 30);
-        const QImage image = bitmapCopy();
+        QCOMPARE(form->rightField->text(), QStringLiteral("0,5"));
+        QCOMPARE(form->renderState().limit, 30);
+        const QImage image = bitmapCopy(*form);
         QCOMPARE(image.size(), QSize(600, 600));
         QCOMPARE(image.pixel(0, 0), qRgb(0, 255, 255));
         QCOMPARE(image.pixel(480, 300), qRgb(0, 0, 0));
         QCOMPARE(firstDifference(image, {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
         // The display shows the whole image, last column and row included.
-        QCOMPARE(form->DXPaintBox1->canvas().copy(0, 0, 600, 600), image);
+        QCOMPARE(form->displaySurface->canvas().copy(0, 0, 600, 600), image);
     }
 
     void defaultTextsFollowTheLocaleSeparator_data()
@@ -79,16 +79,16 @@ private slots:
         setDecimalSeparator(separator.toStdString());
         auto form = startMainWindow();
         QVERIFY(form);
-        const QStringList shown{form->Edit1->text(), form->Edit2->text(), form->Edit3->text(),
-                                form->Edit4->text()};
+        const QStringList shown{form->leftField->text(), form->rightField->text(), form->topField->text(),
+                                form->bottomField->text()};
         QCOMPARE(shown, texts);
-        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
+        QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
 
-        form->Edit1->setText("1");
-        form->SpinEdit1->setValue(77);
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        const QStringList restored{form->Edit1->text(), form->Edit2->text(), form->Edit3->text(),
-                                   form->Edit4->text()};
+        form->leftField->setText("1");
+        form->limitField->setValue(77);
+        QTest::mouseClick(form->defaultsButton, Qt::LeftButton);
+        const QStringList restored{form->leftField->text(), form->rightField->text(), form->topField->text(),
+                                   form->bottomField->text()};
         QCOMPARE(restored, texts);
     }
 
@@ -97,13 +97,13 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         setView(*form, "0,5", "-2", "-1,25", "1,25", 64); // mirrored
-        form->SpinEdit2->setValue(3);
-        form->SpinEdit3->setValue(0);
-        form->SpinEdit4->setValue(2);
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QVERIFY(!Rendering);
-        QCOMPARE(MaxIter, 64);
-        QCOMPARE(firstDifference(bitmapCopy(), {0.5L, -2, -1.25L, 1.25L, 64, 3, 0, 2}), QPoint(-1, -1));
+        form->redField->setValue(3);
+        form->greenField->setValue(0);
+        form->blueField->setValue(2);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(form->renderState().limit, 64);
+        QCOMPARE(firstDifference(bitmapCopy(*form), {0.5L, -2, -1.25L, 1.25L, 64, 3, 0, 2}), QPoint(-1, -1));
     }
 
     void defaultsKeepColoursAndImage()
@@ -111,16 +111,16 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         setView(*form, "-1", "0", "-0,5", "0,5", 100);
-        form->SpinEdit2->setValue(2);
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        const QImage before = bitmapCopy();
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->Edit1->text(), QStringLiteral("-2"));
-        QCOMPARE(form->Edit4->text(), QStringLiteral("1,25"));
-        QCOMPARE(form->SpinEdit1->value(), 30);
-        QCOMPARE(MaxIter, 30);
-        QCOMPARE(form->SpinEdit2->value(), 2);
-        QCOMPARE(bitmapCopy(), before);
+        form->redField->setValue(2);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        const QImage before = bitmapCopy(*form);
+        QTest::mouseClick(form->defaultsButton, Qt::LeftButton);
+        QCOMPARE(form->leftField->text(), QStringLiteral("-2"));
+        QCOMPARE(form->bottomField->text(), QStringLiteral("1,25"));
+        QCOMPARE(form->limitField->value(), 30);
+        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->redField->value(), 2);
+        QCOMPARE(bitmapCopy(*form), before);
     }
 
     void randomSchemeSequence()
@@ -130,12 +130,12 @@ private slots:
         RuntimeRandom::instance().setSeed(0); // as at program start
         const int expected[6][3] = {{0, 0, 3}, {0, 1, 2}, {1, 0, 1}, {1, 0, 1}, {0, 3, 0}, {1, 3, 1}};
         for (const auto &triple : expected) {
-            QTest::mouseClick(form->Button3, Qt::LeftButton);
-            QCOMPARE(form->SpinEdit2->value(), triple[0]);
-            QCOMPARE(form->SpinEdit3->value(), triple[1]);
-            QCOMPARE(form->SpinEdit4->value(), triple[2]);
+            QTest::mouseClick(form->randomSchemeButton, Qt::LeftButton);
+            QCOMPARE(form->redField->value(), triple[0]);
+            QCOMPARE(form->greenField->value(), triple[1]);
+            QCOMPARE(form->blueField->value(), triple[2]);
         }
-        QVERIFY(!Rendering);
+        QVERIFY(!form->renderState().busy);
     }
 
     void enterPressesTheFocusedButton_data()
@@ -160,12 +160,12 @@ private slots:
                     names << name;
             return names;
         };
-        const QStringList tabOrder{"Button2",   "SpinEdit1", "Edit1",   "Edit2",   "Edit3",
-                                   "Edit4",     "BitBtn4",   "BitBtn5", "Button3", "SpinEdit2",
-                                   "SpinEdit3", "SpinEdit4", "BitBtn1", "BitBtn2", "BitBtn3"};
-        const QStringList opensADialog{"BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};
+        const QStringList tabOrder{"defaultsButton",   "limitField", "leftField",   "rightField",   "topField",
+                                   "bottomField",     "savePositionButton",   "loadPositionButton", "randomSchemeButton", "redField",
+                                   "greenField", "blueField", "drawButton", "savePictureButton", "aboutButton"};
+        const QStringList opensADialog{"savePictureButton", "aboutButton", "savePositionButton", "loadPositionButton"};
 
-        form->Button2->setFocus(Qt::TabFocusReason);
+        form->defaultsButton->setFocus(Qt::TabFocusReason);
         for (const QString &name : tabOrder) {
             QCOMPARE(controlWithFocus(*form), name);
             const bool isButton = clicks.count(name) > 0;
@@ -189,7 +189,7 @@ private slots:
                 entry.second->clear();
             QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
         }
-        QCOMPARE(controlWithFocus(*form), QStringLiteral("Button2"));
+        QCOMPARE(controlWithFocus(*form), QStringLiteral("defaultsButton"));
     }
 
     void fieldLimits()
@@ -197,10 +197,10 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         for (int value : {0, -5, 2000000000}) {
-            form->SpinEdit1->setValue(value);
-            QCOMPARE(form->SpinEdit1->value(), value);
+            form->limitField->setValue(value);
+            QCOMPARE(form->limitField->value(), value);
         }
-        for (SpinEdit *colour : {form->SpinEdit2, form->SpinEdit3, form->SpinEdit4}) {
+        for (SpinEdit *colour : {form->redField, form->greenField, form->blueField}) {
             colour->setValue(9);
             QCOMPARE(colour->value(), 3);
             colour->setValue(-1);
@@ -237,18 +237,18 @@ private slots:
         setView(*form, view[0], view[1], view[2], view[3], maxIter);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, message);
         // A failed render leaves the busy flag set until the next draw.
-        QVERIFY(Rendering);
+        QVERIFY(form->renderState().busy);
     }
 
     void divisionByZeroStopsAtTheFirstEscapingPixel()
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        const QImage before = bitmapCopy();
+        const QImage before = bitmapCopy(*form);
         // Rows 0-3 of column 0 do not escape in one step; row 4 is the first that does.
         setView(*form, "-1", "0", "-0,01", "1000", 0);
         const ReferenceView view{-1, 0, -0.01L, 1000, 1};
@@ -257,9 +257,9 @@ private slots:
             ++firstEscape;
         QVERIFY(firstEscape > 0);
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
-        const QImage after = bitmapCopy();
+        const QImage after = bitmapCopy(*form);
         for (int y = 0; y <= firstEscape; ++y)
             QCOMPARE(after.pixel(0, y), qRgb(0, 0, 0));
         QCOMPARE(after.pixel(0, firstEscape + 1), before.pixel(0, firstEscape + 1));
@@ -271,9 +271,9 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         setView(*form, "-0,3", "-0,1", "-0,1", "0,1", 0); // inside the cardioid
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QVERIFY(!Rendering);
-        QCOMPARE(bitmapCopy().pixel(300, 300), qRgb(0, 0, 0));
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(bitmapCopy(*form).pixel(300, 300), qRgb(0, 0, 0));
     }
 
     void largestLimitEndsEscapedPixels()
@@ -281,9 +281,9 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         setView(*form, "10", "12", "-1", "1", 2147483647); // every pixel escapes at once
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QVERIFY(!Rendering);
-        QCOMPARE(firstDifference(bitmapCopy(), {10, 12, -1, 1, 2147483647}), QPoint(-1, -1));
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(firstDifference(bitmapCopy(*form), {10, 12, -1, 1, 2147483647}), QPoint(-1, -1));
     }
 
     void drawDuringRenderAbandonsTheOuterRender()
@@ -294,11 +294,11 @@ private slots:
         // Runs in the outer render's first event processing, after column 0.
         QTimer::singleShot(0, form.get(), [&] {
             setView(*form, "-1", "0", "-0,5", "0,5", 40);
-            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(form->drawButton, Qt::LeftButton);
         });
-        form->Timer1Timer();
-        QVERIFY(!Rendering);
-        QCOMPARE(firstDifference(bitmapCopy(), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
+        form->startupTimerFired();
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(firstDifference(bitmapCopy(*form), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
     }
 
     void failingNestedRenderLetsTheOuterFinish()
@@ -309,14 +309,14 @@ private slots:
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         QTimer::singleShot(0, form.get(), [&] {
-            form->Edit1->setText("x");
-            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            form->leftField->setText("x");
+            QTest::mouseClick(form->drawButton, Qt::LeftButton);
         });
-        form->Timer1Timer();
+        form->startupTimerFired();
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
-        QVERIFY(!Rendering);
-        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 50}), QPoint(-1, -1));
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 50}), QPoint(-1, -1));
     }
 
     void defaultsDuringRenderChangeItsLimit()
@@ -324,10 +324,10 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
-        QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
-        form->Timer1Timer();
-        QVERIFY(!Rendering);
-        const QImage image = bitmapCopy();
+        QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
+        form->startupTimerFired();
+        QVERIFY(!form->renderState().busy);
+        const QImage image = bitmapCopy(*form);
         const ReferenceView before{-2, 0.5L, -1.25L, 1.25L, 300}, after{-2, 0.5L, -1.25L, 1.25L, 30};
         for (int y = 0; y < 600; ++y) {
             QCOMPARE(image.pixel(0, y), referencePixel(before, 0, y));
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(form);
         setView(*form, "-0,7500001", "-0,7499999", "0,0000001", "0,0000003", 2147483647);
         if (nested)
-            QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); });
+            QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->drawButton, Qt::LeftButton); });
         int depthAtClose = 0;
         bool visibleAfterClose = true;
         QElapsedTimer sinceClose;
@@ -365,13 +365,13 @@ private slots:
         // instead of running for hours.
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, [] { Rendering = false; });
+        connect(&watchdog, &QTimer::timeout, [&form] { form->renderState().busy = false; });
         watchdog.start(5000);
-        form->Timer1Timer();
+        form->startupTimerFired();
         QCOMPARE(depthAtClose, nested ? 2 : 1);
         QVERIFY(!visibleAfterClose);
         QVERIFY2(sinceClose.elapsed() < 500, qPrintable(QString::number(sinceClose.elapsed())));
-        QVERIFY(!Rendering);
+        QVERIFY(!form->renderState().busy);
         QCOMPARE(form->renderDepth(), 0);
         // No render starts after the close, not even from a later event.
         QTest::qWait(50);
@@ -382,11 +382,11 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        form->Edit1->setText("?");
+        form->leftField->setText("?");
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
-        QVERIFY(Rendering);
+        QVERIFY(form->renderState().busy);
         form->close();
         QVERIFY(!form->isVisible());
     }

@@ -4,7 +4,7 @@
 #include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
-#include "Unit2.h"
+#include "AboutBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,15 +64,15 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         QTemporaryDir dir;
-        QTest::mouseMove(form->PaintBox1, QPoint(300, 300)); // the square must not be saved
+        QTest::mouseMove(form->imageOverlay, QPoint(300, 300)); // the square must not be saved
         const QString typed = dir.filePath("picture");
         ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, typed); });
-        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         const QByteArray file = contents(typed + ".bmp");
         QVERIFY(file.size() == 1440054 || file.size() == 1080054);
-        QCOMPARE(decodeBmp(file), bitmapCopy());
-        QCOMPARE(form->SavePictureDialog1.fileName(), typed + ".bmp");
+        QCOMPARE(decodeBmp(file), bitmapCopy(*form));
+        QCOMPARE(form->savePictureDialog.fileName(), typed + ".bmp");
     }
 
     void savesThePartDrawnSoFar()
@@ -80,19 +80,19 @@ private slots:
         auto form = startMainWindow(false);
         QVERIFY(form);
         // The first render of a run starts from an empty bitmap.
-        form->Timer1->stop();
-        FractalBitmap = std::make_unique<Bitmap>();
+        form->startupTimer->stop();
+        form->renderState().picture = Bitmap();
         QTemporaryDir dir;
         const QString fileName = dir.filePath("partial.bmp");
         QImage atSave;
         QTimer::singleShot(0, form.get(), [&] {
             // Runs in the first render's event processing, after column 0.
-            atSave = bitmapCopy();
+            atSave = bitmapCopy(*form);
             ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-            QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
         });
-        form->Timer1Timer();
-        QVERIFY(!Rendering);
+        form->startupTimerFired();
+        QVERIFY(!form->renderState().busy);
         const QImage saved = decodeBmp(contents(fileName));
         QCOMPARE(saved, atSave);
         QCOMPARE(saved.pixel(0, 0), qRgb(0, 255, 255));
@@ -114,7 +114,7 @@ private slots:
         QString shown;
         ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
-        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QVERIFY2(shown.startsWith("Cannot create file \"" + fileName + "\". "), qPrintable(shown));
         QCOMPARE(contents(blocker), QByteArray("previous"));
@@ -127,15 +127,15 @@ private slots:
         bool blocked = false;
         bool shownBox = false;
         ModalDriver driver([&](QWidget *dialog) {
-            shownBox = dialog == AboutBox;
-            blocked = QApplication::activeModalWidget() == AboutBox && !form->isActiveWindow();
-            AboutBox->BitBtn1->click();
+            shownBox = dialog == form->aboutBox();
+            blocked = QApplication::activeModalWidget() == form->aboutBox() && !form->isActiveWindow();
+            form->aboutBox()->okButton->click();
         });
-        QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(form->aboutButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QVERIFY(shownBox);
         QVERIFY(blocked);
-        QVERIFY(!AboutBox->isVisible());
+        QVERIFY(!form->aboutBox()->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
     }
 };

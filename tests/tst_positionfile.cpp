@@ -38,17 +38,17 @@ bool writeFile(const QString &fileName, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-void save(TForm1 &form, const QString &fileName)
+void save(MainWindow &form, const QString &fileName)
 {
     ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-    QTest::mouseClick(form.BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(form.savePositionButton, Qt::LeftButton);
     QVERIFY(driver.fired());
 }
 
-void load(TForm1 &form, const QString &fileName)
+void load(MainWindow &form, const QString &fileName)
 {
     ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+    QTest::mouseClick(form.loadPositionButton, Qt::LeftButton);
     QVERIFY(driver.fired());
 }
 
@@ -73,15 +73,15 @@ private slots:
         const QString fileName = typed + ".pos";
         QCOMPARE(contents(fileName), kDefaultsFile);
         QVERIFY(!QFile::exists(typed));
-        QCOMPARE(form->SaveDialog1.fileName(), fileName);
+        QCOMPARE(form->savePositionDialog.fileName(), fileName);
 
         setView(*form, "1", "2", "3", "4", 99);
-        form->SpinEdit2->setValue(0);
+        form->redField->setValue(0);
         load(*form, fileName);
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(fieldTexts(*form), (QStringList{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"}));
-        QCOMPARE(MaxIter, 30);
-        QCOMPARE(firstDifference(bitmapCopy(), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
+        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
     }
 
     void loadReadsIntegersLikeTheRuntime_data()
@@ -169,7 +169,7 @@ private slots:
         QString shown;
         ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
-        QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+        QTest::mouseClick(form->savePositionButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(shown, "Unable to write to " + fileName + ".");
         QCOMPARE(contents(blocker), QByteArray("keep"));
@@ -183,14 +183,14 @@ private slots:
         const QString fileName = folder.filePath("previous.pos");
         const QByteArray previous = QByteArray(kDefaultsFile).replace("iter=30", "iter=77");
         QVERIFY(writeFile(fileName, previous));
-        form->SpinEdit1->setValue(12345);
+        form->limitField->setValue(12345);
         QString shown;
         {
             // Room for less than the new file: the write fails half-way.
             const FileSizeLimit limit(40);
             ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                                 [&](QWidget *box) { shown = acceptErrorBox(box); }});
-            QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+            QTest::mouseClick(form->savePositionButton, Qt::LeftButton);
             QVERIFY(driver.fired());
         }
         QCOMPARE(shown, "Unable to write to " + fileName + ".");
@@ -204,15 +204,15 @@ private slots:
         QVERIFY(form);
         const QString fileName = m_dir.filePath("fullstop.pos");
         QVERIFY(writeFile(fileName, QByteArray(kDefaultsFile).replace(',', '.')));
-        const QImage image = bitmapCopy();
+        const QImage image = bitmapCopy(*form);
         QString shown;
         ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
-        QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
+        QTest::mouseClick(form->loadPositionButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'0.5' is not a valid floating point value."));
-        QCOMPARE(form->Edit2->text(), QStringLiteral("0.5"));
-        QCOMPARE(bitmapCopy(), image);
+        QCOMPARE(form->rightField->text(), QStringLiteral("0.5"));
+        QCOMPARE(bitmapCopy(*form), image);
     }
 
     void pastedLinesCannotAddSections()
@@ -223,12 +223,12 @@ private slots:
         const QByteArray before = "[window]\r\ntopleft.rel=-2\r\n[other]\r\nx=1\r\n";
         QVERIFY(writeFile(fileName, before));
         QGuiApplication::clipboard()->setText("-1\r\n[other]");
-        form->Edit1->selectAll();
-        QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+        form->leftField->selectAll();
+        QTest::keyClick(form->leftField, Qt::Key_V, Qt::ControlModifier);
         QGuiApplication::clipboard()->setText("7\n[evil]\nr=0");
-        form->SpinEdit2->lineEdit()->selectAll();
-        QTest::keyClick(form->SpinEdit2->lineEdit(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(form->Edit1->text(), QStringLiteral("-1"));
+        form->redField->lineEdit()->selectAll();
+        QTest::keyClick(form->redField->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->leftField->text(), QStringLiteral("-1"));
         save(*form, fileName);
         const QByteArray written = contents(fileName);
         QVERIFY2(written.startsWith("[window]\r\ntopleft.rel=-1\r\n"), written.constData());
@@ -243,10 +243,10 @@ private slots:
         QVERIFY(form);
         const QStringList before = fieldTexts(*form);
         ModalDriver driver([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
-        QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
+        QTest::mouseClick(form->loadPositionButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(fieldTexts(*form), before);
-        QVERIFY(!Rendering);
+        QVERIFY(!form->renderState().busy);
     }
 
 private:

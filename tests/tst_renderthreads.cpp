@@ -134,12 +134,12 @@ private slots:
         auto form = start(threads);
         QVERIFY(form);
         setView(*form, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.view.maxIter);
-        form->SpinEdit2->setValue(c.view.r);
-        form->SpinEdit3->setValue(c.view.g);
-        form->SpinEdit4->setValue(c.view.b);
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QVERIFY(!Rendering);
-        const QImage image = bitmapCopy();
+        form->redField->setValue(c.view.r);
+        form->greenField->setValue(c.view.g);
+        form->blueField->setValue(c.view.b);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QVERIFY(!form->renderState().busy);
+        const QImage image = bitmapCopy(*form);
         if (c.columnStep == 1) {
             const QImage &want = referenceOf(index);
             if (image != want)
@@ -154,7 +154,7 @@ private slots:
                     if (image.pixel(x, y) != referencePixel(c.view, x, y))
                         QFAIL(qPrintable(describe({x, y})));
         }
-        QCOMPARE(form->DXPaintBox1->canvas().copy(0, 0, kSize, kSize), image);
+        QCOMPARE(form->displaySurface->canvas().copy(0, 0, kSize, kSize), image);
     }
 
     // The draw button mid-render: the nested render's image replaces the
@@ -168,11 +168,11 @@ private slots:
         setView(*form, "-0,743644387", "-0,743643387", "0,131825404", "0,131826404", 1000);
         atEventProcessing(form.get(), 100, [&] {
             setView(*form, "-1", "0", "-0,5", "0,5", 40);
-            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(form->drawButton, Qt::LeftButton);
         });
-        form->Timer1Timer();
-        QVERIFY(!Rendering);
-        QCOMPARE(firstDifference(bitmapCopy(), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
+        form->startupTimerFired();
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(firstDifference(bitmapCopy(*form), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
     }
 
     // A nested render that fails mid-render: the outer one carries on with
@@ -188,14 +188,14 @@ private slots:
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         atEventProcessing(form.get(), 100, [&] {
             setView(*form, "-2", "0,5", "-1,25", "x", 50);
-            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(form->drawButton, Qt::LeftButton);
         });
-        form->Timer1Timer();
+        form->startupTimerFired();
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
-        QVERIFY(!Rendering);
+        QVERIFY(!form->renderState().busy);
         QCOMPARE(
-            firstDifference(bitmapCopy(), {-0.743644387L, -0.743643387L, 0.131825404L, 0.131826404L, 300}),
+            firstDifference(bitmapCopy(*form), {-0.743644387L, -0.743643387L, 0.131825404L, 0.131826404L, 300}),
             QPoint(-1, -1));
     }
 
@@ -209,14 +209,14 @@ private slots:
         auto form = start(threads);
         QVERIFY(form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
-        atEventProcessing(form.get(), 100, [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
-        form->Timer1Timer();
-        QVERIFY(!Rendering);
-        QCOMPARE(MaxIter, 30);
+        atEventProcessing(form.get(), 100, [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
+        form->startupTimerFired();
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(form->renderState().limit, 30);
         const QImage before = referenceImage({-2, 0.5L, -1.25L, 1.25L, 300});
         const QImage after = referenceImage({-2, 0.5L, -1.25L, 1.25L, 30});
         int at = 0;
-        QVERIFY(switchesOnce(bitmapCopy(), before, after, &at));
+        QVERIFY(switchesOnce(bitmapCopy(*form), before, after, &at));
         QVERIFY2(at / kSize >= 150 && at / kSize <= 250, qPrintable(QString::number(at / kSize)));
     }
 
@@ -228,26 +228,26 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
-        const QImage previous = bitmapCopy();
+        const QImage previous = bitmapCopy(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 200);
-        form->SpinEdit2->setValue(3);
+        form->redField->setValue(3);
         QTemporaryDir dir;
         const QString fileName = dir.filePath("partial.bmp");
         QImage atSave;
         atEventProcessing(form.get(), 100, [&] {
-            atSave = bitmapCopy();
+            atSave = bitmapCopy(*form);
             ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-            QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
         });
-        form->Timer1Timer();
-        QVERIFY(!Rendering);
+        form->startupTimerFired();
+        QVERIFY(!form->renderState().busy);
         const QImage saved = QImage(fileName).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(saved, atSave);
         const QImage drawn = referenceImage({-2, 0.5L, -1.25L, 1.25L, 200, 3, 2, 3});
         int at = 0;
         QVERIFY(switchesOnce(saved, drawn, previous, &at));
         QVERIFY2(at / kSize >= 150 && at / kSize <= 250, qPrintable(QString::number(at / kSize)));
-        QCOMPARE(bitmapCopy(), drawn);
+        QCOMPARE(bitmapCopy(*form), drawn);
     }
 
     // Division by zero at the first escaping pixel, far into the image: the
@@ -258,7 +258,7 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
-        const QImage previous = bitmapCopy();
+        const QImage previous = bitmapCopy(*form);
         // Columns 3/600 of the width apart; |c| passes 2 near column 150.
         setView(*form, "-1", "11", "-0,01", "0,01", 0);
         const ReferenceGrid grid = referenceGridOf(-1, 11, -0.01L, 0.01L);
@@ -268,11 +268,11 @@ private slots:
         QVERIFY(first / kSize > 100);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("Division by zero."));
-        QVERIFY(Rendering);
-        const QImage after = bitmapCopy();
+        QVERIFY(form->renderState().busy);
+        const QImage after = bitmapCopy(*form);
         for (int p = 0; p < kSize * kSize; ++p) {
             const QRgb want = p <= first ? qRgb(0, 0, 0) : previous.pixel(p / kSize, p % kSize);
             if (after.pixel(p / kSize, p % kSize) != want)
@@ -296,10 +296,10 @@ private slots:
             form->close();
             visibleAfterClose = form->isVisible();
         });
-        form->Timer1Timer();
+        form->startupTimerFired();
         QVERIFY(!visibleAfterClose);
         QCOMPARE(form->renderDepth(), 0);
-        QVERIFY(firstDifference(bitmapCopy(), view) != QPoint(-1, -1));
+        QVERIFY(firstDifference(bitmapCopy(*form), view) != QPoint(-1, -1));
         QVERIFY(!form->hasRenderWorkers());
     }
 
@@ -312,7 +312,7 @@ private:
             QTest::addRow("%d threads", threads) << threads;
     }
 
-    std::unique_ptr<TForm1> start(int threads)
+    std::unique_ptr<MainWindow> start(int threads)
     {
         qputenv("QUELVORA_THREADS", QByteArray::number(threads));
         auto form = startMainWindow();

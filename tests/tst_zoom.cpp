@@ -18,31 +18,31 @@ long double valueOf(const QLineEdit *edit)
     return NumberText::parse(edit->text().toStdString(), decimalSeparator()).value();
 }
 
-ReferenceView viewOf(const TForm1 &form)
+ReferenceView viewOf(const MainWindow &form)
 {
-    return {valueOf(form.Edit1), valueOf(form.Edit2), valueOf(form.Edit3), valueOf(form.Edit4),
-            form.SpinEdit1->value()};
+    return {valueOf(form.leftField), valueOf(form.rightField), valueOf(form.topField), valueOf(form.bottomField),
+            form.limitField->value()};
 }
 
-QStringList textsOf(const TForm1 &form)
+QStringList textsOf(const MainWindow &form)
 {
-    return {form.Edit1->text(), form.Edit2->text(), form.Edit3->text(), form.Edit4->text()};
+    return {form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()};
 }
 
-void movePointer(TForm1 &form, int x, int y)
+void movePointer(MainWindow &form, int x, int y)
 {
-    QTest::mouseMove(form.PaintBox1, QPoint(x, y));
+    QTest::mouseMove(form.imageOverlay, QPoint(x, y));
 }
 
-void clickAt(TForm1 &form, int x, int y)
+void clickAt(MainWindow &form, int x, int y)
 {
     movePointer(form, x, y);
-    QTest::mouseClick(form.PaintBox1, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseClick(form.imageOverlay, Qt::LeftButton, {}, QPoint(x, y));
 }
 
-QRgb canvasPixel(const TForm1 &form, int x, int y)
+QRgb canvasPixel(const MainWindow &form, int x, int y)
 {
-    return form.DXPaintBox1->canvas().pixel(x, y);
+    return form.displaySurface->canvas().pixel(x, y);
 }
 
 } // namespace
@@ -73,9 +73,9 @@ private slots:
         clickAt(*form, pointer.x(), pointer.y());
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(textsOf(*form), texts);
-        QCOMPARE(form->SpinEdit1->value(), 40);
-        QCOMPARE(MaxIter, 40);
-        QCOMPARE(firstDifference(bitmapCopy(), viewOf(*form)), QPoint(-1, -1));
+        QCOMPARE(form->limitField->value(), 40);
+        QCOMPARE(form->renderState().limit, 40);
+        QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     }
 
     void doubleClickZoomsOnce()
@@ -84,28 +84,28 @@ private slots:
         QVERIFY(form);
         // One step per pixel: the first click's render ends long before the
         // second press, which would find the window idle.
-        form->SpinEdit1->setValue(1);
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        form->limitField->setValue(1);
+        QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         movePointer(*form, 300, 300);
         // Through the window, so the toolkit tells the double-click from two clicks.
         QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
-                           form->PaintBox1->mapTo(form.get(), QPoint(300, 300)));
+                           form->imageOverlay->mapTo(form.get(), QPoint(300, 300)));
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(textsOf(*form), (QStringList{"-0,954166666666667", "-0,545833333333333",
                                               "-0,204166666666667", "0,204166666666667"}));
-        QCOMPARE(form->SpinEdit1->value(), 11);
-        QCOMPARE(firstDifference(bitmapCopy(), viewOf(*form)), QPoint(-1, -1));
+        QCOMPARE(form->limitField->value(), 11);
+        QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     }
 
     void squareFollowsThePointerOnTheDisplayOnly()
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        const QImage image = bitmapCopy();
+        const QImage image = bitmapCopy(*form);
         movePointer(*form, 100, 120);
-        QCOMPARE(MouseX, 100);
-        QCOMPARE(MouseY, 120);
+        QCOMPARE(form->pointer().x(), 100);
+        QCOMPARE(form->pointer().y(), 120);
         const QRgb white = qRgb(255, 255, 255);
         // Outline columns cx-49 and cx+48, rows cy-49 and cy+48.
         for (const QPoint &p :
@@ -114,14 +114,14 @@ private slots:
         for (const QPoint &p :
              {QPoint(50, 100), QPoint(149, 100), QPoint(100, 70), QPoint(100, 169), QPoint(100, 120)})
             QCOMPARE(canvasPixel(*form, p.x(), p.y()), image.pixel(p));
-        QCOMPARE(bitmapCopy(), image);
+        QCOMPARE(bitmapCopy(*form), image);
 
         // The next move erases the old square; one at the corner is clipped.
         movePointer(*form, 5, 590);
         QCOMPARE(canvasPixel(*form, 51, 71), image.pixel(51, 71));
         QCOMPARE(canvasPixel(*form, 53, 590), white);
         QCOMPARE(canvasPixel(*form, 20, 541), white);
-        QCOMPARE(bitmapCopy(), image);
+        QCOMPARE(bitmapCopy(*form), image);
     }
 
     void duringARenderOnlyThePositionIsRecorded()
@@ -131,18 +131,18 @@ private slots:
         QImage canvasBefore, canvasAfter;
         QStringList textsAfterClick;
         QTimer::singleShot(0, form.get(), [&] {
-            canvasBefore = form->DXPaintBox1->canvas().copy();
+            canvasBefore = form->displaySurface->canvas().copy();
             movePointer(*form, 400, 400);
-            QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(400, 400));
-            canvasAfter = form->DXPaintBox1->canvas().copy();
+            QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(400, 400));
+            canvasAfter = form->displaySurface->canvas().copy();
             textsAfterClick = textsOf(*form);
         });
-        form->Timer1Timer();
-        QCOMPARE(MouseX, 400);
-        QCOMPARE(MouseY, 400);
+        form->startupTimerFired();
+        QCOMPARE(form->pointer().x(), 400);
+        QCOMPARE(form->pointer().y(), 400);
         QCOMPARE(canvasAfter, canvasBefore);
         QCOMPARE(textsAfterClick, (QStringList{"-2", "0,5", "-1,25", "1,25"}));
-        QCOMPARE(form->SpinEdit1->value(), 30);
+        QCOMPARE(form->limitField->value(), 30);
     }
 
     void exposeRepaintsImageAndSquare()
@@ -152,7 +152,7 @@ private slots:
         // Move during the first render: recorded, not drawn.
         QTimer::singleShot(0, form.get(), [&] { movePointer(*form, 300, 200); });
         QVERIFY(waitUntilIdle(*form));
-        QCOMPARE(canvasPixel(*form, 251, 151), bitmapCopy().pixel(251, 151));
+        QCOMPARE(canvasPixel(*form, 251, 151), bitmapCopy(*form).pixel(251, 151));
 
         QExposeEvent expose(QRegion(0, 0, 805, 602));
         QCoreApplication::sendEvent(form->windowHandle(), &expose);
@@ -164,8 +164,8 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        form->Edit3->setText("-1,25.");
-        const QImage image = bitmapCopy();
+        form->topField->setText("-1,25.");
+        const QImage image = bitmapCopy(*form);
         const QStringList texts = textsOf(*form);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
@@ -173,10 +173,10 @@ private slots:
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'-1,25.' is not a valid floating point value."));
         QCOMPARE(textsOf(*form), texts);
-        QCOMPARE(form->SpinEdit1->value(), 30);
-        QCOMPARE(MaxIter, 30);
-        QCOMPARE(bitmapCopy(), image);
-        QVERIFY(!Rendering);
+        QCOMPARE(form->limitField->value(), 30);
+        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(bitmapCopy(*form), image);
+        QVERIFY(!form->renderState().busy);
     }
 
     void deepZoomKeepsValidTexts()
@@ -191,7 +191,7 @@ private slots:
             clickAt(*form, pointer.x(), pointer.y());
             QVERIFY(waitUntilIdle(*form));
             QVERIFY2(!errorShown, qPrintable(QString("click %1").arg(click)));
-            QCOMPARE(MaxIter, 30 + 10 * click);
+            QCOMPARE(form->renderState().limit, 30 + 10 * click);
             for (const QString &text : textsOf(*form)) {
                 const auto value = NumberText::parse(text.toStdString(), ",");
                 QVERIFY2(value, qPrintable(text));
@@ -200,7 +200,7 @@ private slots:
             const ReferenceView view = viewOf(*form);
             QVERIFY(view.right > view.left && view.bottom > view.top);
         }
-        QCOMPARE(firstDifference(bitmapCopy(), viewOf(*form)), QPoint(-1, -1));
+        QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     }
 };
 

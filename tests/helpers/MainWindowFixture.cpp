@@ -1,24 +1,20 @@
 #include "MainWindowFixture.h"
 
+#include "AboutBox.h"
 #include "Bitmap.h"
 #include "RuntimeRandom.h"
-#include "Unit2.h"
 
 #include <QTest>
 
-std::unique_ptr<TForm1> startMainWindow(bool waitForFirstRender)
+std::unique_ptr<MainWindow> startMainWindow(bool waitForFirstRender)
 {
     Q_INIT_RESOURCE(quelvora);
-    // The shared state as at program start, whatever the test before left.
-    Rendering = false;
-    MaxIter = 0;
-    MouseX = 0;
-    MouseY = 0;
+    // The random generator as at program start, whatever the test before left.
     RuntimeRandom::instance().setSeed(0);
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     // The About box is created hidden right after the main window, and lives on.
-    static TAboutBox *aboutBox = new TAboutBox;
-    Q_UNUSED(aboutBox);
+    static AboutBox *aboutBox = new AboutBox;
+    form->setAboutBox(aboutBox);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
@@ -27,34 +23,35 @@ std::unique_ptr<TForm1> startMainWindow(bool waitForFirstRender)
     return form;
 }
 
-bool waitUntilIdle(TForm1 &form, int timeoutMs)
+bool waitUntilIdle(MainWindow &form, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return !form.Timer1->isActive() && !Rendering; }, timeoutMs);
+    return QTest::qWaitFor([&] { return !form.startupTimer->isActive() && !form.renderState().busy; },
+                           timeoutMs);
 }
 
-QImage bitmapCopy()
+QImage bitmapCopy(MainWindow &form)
 {
-    return FractalBitmap->image().copy();
+    return form.renderState().picture.image().copy();
 }
 
-void setView(TForm1 &form, const QString &left, const QString &right, const QString &top,
+void setView(MainWindow &form, const QString &left, const QString &right, const QString &top,
              const QString &bottom, int maxIter)
 {
-    form.Edit1->setText(left);
-    form.Edit2->setText(right);
-    form.Edit3->setText(top);
-    form.Edit4->setText(bottom);
-    form.SpinEdit1->setValue(maxIter);
+    form.leftField->setText(left);
+    form.rightField->setText(right);
+    form.topField->setText(top);
+    form.bottomField->setText(bottom);
+    form.limitField->setValue(maxIter);
 }
 
-QStringList fieldTexts(const TForm1 &form)
+QStringList fieldTexts(const MainWindow &form)
 {
-    return {form.Edit1->text(),
-            form.Edit2->text(),
-            form.Edit3->text(),
-            form.Edit4->text(),
-            QString::number(form.SpinEdit1->value()),
-            QString::number(form.SpinEdit2->value()),
-            QString::number(form.SpinEdit3->value()),
-            QString::number(form.SpinEdit4->value())};
+    return {form.leftField->text(),
+            form.rightField->text(),
+            form.topField->text(),
+            form.bottomField->text(),
+            QString::number(form.limitField->value()),
+            QString::number(form.redField->value()),
+            QString::number(form.greenField->value()),
+            QString::number(form.blueField->value())};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include <QImage>
 #include <QStringList>
@@ -10,18 +10,18 @@
 // Starts the main window the way the program does (shown, start-up timer
 // running) from the shared state of a program start, and, unless told
 // otherwise, waits until the first render ended.
-std::unique_ptr<TForm1> startMainWindow(bool waitForFirstRender = true);
+std::unique_ptr<MainWindow> startMainWindow(bool waitForFirstRender = true);
 
 // Waits until no render runs and the start-up timer has fired.
-bool waitUntilIdle(TForm1 &form, int timeoutMs = 60000);
+bool waitUntilIdle(MainWindow &form, int timeoutMs = 60000);
 
-// A copy of FractalBitmap as it is now.
-QImage bitmapCopy();
+// A copy of the window's picture as it is now.
+QImage bitmapCopy(MainWindow &form);
 
 // Sets the four coordinate texts and the limit.
-void setView(TForm1 &form, const QString &left, const QString &right, const QString &top,
+void setView(MainWindow &form, const QString &left, const QString &right, const QString &top,
              const QString &bottom, int maxIter);
 
 // The eight fields of a view as texts, in the position file's order:
-// Edit1 to Edit4, then SpinEdit1 to SpinEdit4.
-QStringList fieldTexts(const TForm1 &form);
+
+QStringList fieldTexts(const MainWindow &form);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui_Unit2.h"
+#include "ui_AboutBox.h"
 
 #include <QDialog>
 
@@ -9,19 +9,19 @@ class LinkLabel;
 // The About box: the program's name, a tagline and links to two web sites.
 // Created hidden at start-up and shown modally as often as asked; closing
 // it only hides it, so the same object (and the links' colours) come back.
-class TAboutBox : public QDialog, public Ui::TAboutBox {
+class AboutBox : public QDialog, public Ui::AboutBox {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget *parent = nullptr);
-    ~TAboutBox() override;
+    explicit AboutBox(QWidget *parent = nullptr);
+    ~AboutBox() override;
 
-    void Label1MouseEnter();
-    void Label1MouseLeave();
-    void Label3MouseEnter();
-    void Label3MouseLeave();
-    void Label1Click();
-    void Label3Click();
-    void BitBtn1Click();
+    void firstLinkEntered();
+    void firstLinkLeft();
+    void secondLinkEntered();
+    void secondLinkLeft();
+    void firstLinkClicked();
+    void secondLinkClicked();
+    void okClicked();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -30,5 +30,3 @@ private:
     void openAddress(const LinkLabel *link);
     void fitCaptions();
 };
-
-extern TAboutBox *AboutBox;

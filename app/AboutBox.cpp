@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "AboutBox.h"
 
 #include "ErrorHandler.h"
 #include "FocusedButton.h"
@@ -18,8 +18,6 @@
 #ifndef QUELVORA_LINK2_URL
 #error "QUELVORA_LINK2_URL must name the second web site"
 #endif
-
-TAboutBox *AboutBox = nullptr;
 
 namespace {
 // Whether every caption in the panel ends before the next one on its row,
@@ -41,9 +39,8 @@ bool captionsFit(const QFrame *panel)
 }
 } // namespace
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
+AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 {
-    AboutBox = this;
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -53,83 +50,79 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     ScreenCentring::install(this);
 
     Version->setForegroundRole(QPalette::Shadow);
-    Label1->setAddress(QUrl(QStringLiteral(QUELVORA_LINK1_URL)));
-    Label3->setAddress(QUrl(QStringLiteral(QUELVORA_LINK2_URL)));
+    firstLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK1_URL)));
+    secondLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK2_URL)));
     fitCaptions();
 
-    connectGuarded(Label1, &LinkLabel::mouseEnter, this, &TAboutBox::Label1MouseEnter);
-    connectGuarded(Label1, &LinkLabel::mouseLeave, this, &TAboutBox::Label1MouseLeave);
-    connectGuarded(Label3, &LinkLabel::mouseEnter, this, &TAboutBox::Label3MouseEnter);
-    connectGuarded(Label3, &LinkLabel::mouseLeave, this, &TAboutBox::Label3MouseLeave);
-    connectGuarded(Label1, &LinkLabel::clicked, this, &TAboutBox::Label1Click);
-    connectGuarded(Label3, &LinkLabel::clicked, this, &TAboutBox::Label3Click);
-    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
+    connectGuarded(firstLink, &LinkLabel::mouseEnter, this, &AboutBox::firstLinkEntered);
+    connectGuarded(firstLink, &LinkLabel::mouseLeave, this, &AboutBox::firstLinkLeft);
+    connectGuarded(secondLink, &LinkLabel::mouseEnter, this, &AboutBox::secondLinkEntered);
+    connectGuarded(secondLink, &LinkLabel::mouseLeave, this, &AboutBox::secondLinkLeft);
+    connectGuarded(firstLink, &LinkLabel::clicked, this, &AboutBox::firstLinkClicked);
+    connectGuarded(secondLink, &LinkLabel::clicked, this, &AboutBox::secondLinkClicked);
+    connectGuarded(okButton, &QPushButton::clicked, this, &AboutBox::okClicked);
 }
 
-TAboutBox::~TAboutBox()
-{
-    if (AboutBox == this)
-        AboutBox = nullptr;
-}
+AboutBox::~AboutBox() = default;
 
-void TAboutBox::fitCaptions()
+void AboutBox::fitCaptions()
 {
     // Captions take the width they need, as labels that size themselves do.
     // Where the desktop's font is wider than the layout was drawn for, it is
     // narrowed further until no caption runs into its neighbour.
     for (int stretch = QFont::SemiCondensed; stretch >= QFont::ExtraCondensed; --stretch) {
         setFont(formFont(stretch));
-        for (QLabel *label : Panel1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        for (QLabel *label : panel->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
             if (!label->text().isEmpty())
                 label->adjustSize();
-        if (captionsFit(Panel1))
+        if (captionsFit(panel))
             return;
     }
 }
 
-void TAboutBox::Label1MouseEnter()
+void AboutBox::firstLinkEntered()
 {
-    Label1->setFontColour(LinkLabel::kHoverColour);
+    firstLink->setFontColour(LinkLabel::kHoverColour);
 }
 
-void TAboutBox::Label1MouseLeave()
+void AboutBox::firstLinkLeft()
 {
-    Label1->setFontColour(LinkLabel::kNormalColour);
+    firstLink->setFontColour(LinkLabel::kNormalColour);
 }
 
-void TAboutBox::Label3MouseEnter()
+void AboutBox::secondLinkEntered()
 {
-    Label3->setFontColour(LinkLabel::kHoverColour);
+    secondLink->setFontColour(LinkLabel::kHoverColour);
 }
 
-void TAboutBox::Label3MouseLeave()
+void AboutBox::secondLinkLeft()
 {
-    Label3->setFontColour(LinkLabel::kNormalColour);
+    secondLink->setFontColour(LinkLabel::kNormalColour);
 }
 
-void TAboutBox::Label1Click()
+void AboutBox::firstLinkClicked()
 {
-    openAddress(Label1);
+    openAddress(firstLink);
 }
 
-void TAboutBox::Label3Click()
+void AboutBox::secondLinkClicked()
 {
-    openAddress(Label3);
+    openAddress(secondLink);
 }
 
-void TAboutBox::BitBtn1Click()
+void AboutBox::okClicked()
 {
     close();
 }
 
-void TAboutBox::openAddress(const LinkLabel *link)
+void AboutBox::openAddress(const LinkLabel *link)
 {
     // The desktop decides how (and in which window size) the address opens;
     // whether it could is not the About box's concern.
     QDesktopServices::openUrl(link->address());
 }
 
-void TAboutBox::keyPressEvent(QKeyEvent *event)
+void AboutBox::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:

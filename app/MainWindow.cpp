@@ -1,0 +1,367 @@
+#include "MainWindow.h"
+
+#include "AboutBox.h"
+#include "StartFile.h"
+
+#include "Add32.h"
+#include "BmpWriter.h"
+#include "DecimalSeparator.h"
+#include "ErrorHandler.h"
+#include "FileDrop.h"
+#include "FocusedButton.h"
+#include "FormFont.h"
+#include "IniFile.h"
+#include "NavigationInput.h"
+#include "NumberText.h"
+#include "PositionFile.h"
+#include "RenderWorkers.h"
+#include "RuntimeRandom.h"
+#include "ScreenCentring.h"
+#include "SingleLineValidator.h"
+#include "ThreadCount.h"
+#include "ViewWindow.h"
+#include "ZoomSquare.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <utility>
+
+namespace {
+
+// The limit at start-up and after the defaults command.
+constexpr std::int32_t kDefaultLimit = 30;
+// What each zoom adds to the limit.
+constexpr std::int32_t kZoomLimitStep = 10;
+// The fixed client area: the image and the controls beside it.
+constexpr QSize kClientSize(805, 602);
+// From the window's creation to the first render.
+constexpr int kStartupDelayMs = 100;
+// Random scheme indices are 0 to 3, one of the four candidate bytes each.
+constexpr std::uint32_t kChannelChoices = 4;
+
+QString qText(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// The default text of each coordinate field, written with the locale's
+// decimal separator.
+QString defaultCoordinateText(ViewFields::Coordinate field)
+{
+    static const char *const texts[] = {"-2", "0,5", "-1,25", "1,25"};
+    QString text = QString::fromLatin1(texts[field]);
+    return text.replace(QLatin1Char(','), qText(decimalSeparator()));
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+{
+    setFont(formFont());
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientSize);
+    ScreenCentring::install(this);
+
+    // Captions take the width they need, as labels that size themselves do.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->adjustSize();
+    writeDefaultCoordinates();
+    for (QLineEdit *field : coordinateFields())
+        SingleLineValidator::install(field);
+
+    startupTimer = new QTimer(this);
+    startupTimer->setObjectName(QStringLiteral("startupTimer"));
+    startupTimer->setInterval(kStartupDelayMs);
+
+    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+    savePictureDialog.setDefaultExt(QStringLiteral("bmp"));
+    savePictureDialog.setPicturePreview(true);
+    for (FileDialog *dialog : {&savePositionDialog, &loadPositionDialog}) {
+        dialog->setFilter(QStringLiteral("Pozice výřezu|*.pos"));
+        dialog->setDefaultExt(QStringLiteral("pos"));
+    }
+    loadPositionDialog.setFileMustExist(true);
+
+    connectGuarded(startupTimer, &QTimer::timeout, this, &MainWindow::startupTimerFired);
+    connectGuarded(drawButton, &QPushButton::clicked, this, &MainWindow::drawClicked);
+    connectGuarded(defaultsButton, &QPushButton::clicked, this, &MainWindow::defaultsClicked);
+    connectGuarded(randomSchemeButton, &QPushButton::clicked, this, &MainWindow::randomSchemeClicked);
+    connectGuarded(savePictureButton, &QPushButton::clicked, this, &MainWindow::savePictureClicked);
+    connectGuarded(aboutButton, &QPushButton::clicked, this, &MainWindow::aboutClicked);
+    connectGuarded(savePositionButton, &QPushButton::clicked, this, &MainWindow::savePositionClicked);
+    connectGuarded(loadPositionButton, &QPushButton::clicked, this, &MainWindow::loadPositionClicked);
+    connectGuarded(imageOverlay, &PaintBox::mouseMoved, this, &MainWindow::pointerMoved);
+    connectGuarded(imageOverlay, &PaintBox::clicked, this, &MainWindow::imageClicked);
+    connectGuarded(imageOverlay, &PaintBox::paintRequested, this, &MainWindow::imagePaintRequested);
+    // A position file dropped from a file manager loads as the load button would.
+    connectGuarded(new FileDrop(this, QStringLiteral("pos")), &FileDrop::dropped, this,
+                   &MainWindow::loadPosition);
+
+    imageOverlay->setToolTip(QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět"));
+    imageOverlay->setToolTipWanted([this] { return m_activeRenders == 0; });
+    auto *navigation = new NavigationInput(this);
+    connectGuarded(imageOverlay, &PaintBox::rightClicked, this, &MainWindow::goBack);
+    connectGuarded(navigation, &NavigationInput::back, this, &MainWindow::goBack);
+    connectGuarded(navigation, &NavigationInput::forward, this, &MainWindow::goForward);
+
+    guarded([this] { prepareFirstRender(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+MainWindow::RenderScope::RenderScope(MainWindow &window) : m_window(window)
+{
+    ++m_window.m_activeRenders;
+}
+
+MainWindow::RenderScope::~RenderScope()
+{
+    // A close abandons the renders; once the last has returned, nothing
+    // computes any more.
+    if (--m_window.m_activeRenders == 0 && m_window.m_closed)
+        m_window.stopRenderWorkers();
+}
+
+std::array<QLineEdit *, ViewFields::kCoordinateCount> MainWindow::coordinateFields() const
+{
+    return {leftField, rightField, topField, bottomField};
+}
+
+std::array<SpinEdit *, ViewFields::kChannelCount> MainWindow::channelFields() const
+{
+    return {redField, greenField, blueField};
+}
+
+ViewFields MainWindow::viewFields() const
+{
+    ViewFields view;
+    const auto coordinates = coordinateFields();
+    for (std::size_t i = 0; i < coordinates.size(); ++i)
+        view.coordinates[i] = coordinates[i]->text().toStdString();
+    view.limit = limitField->value();
+    const auto channels = channelFields();
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        view.scheme[i] = channels[i]->value();
+    return view;
+}
+
+void MainWindow::setViewFields(const ViewFields &view)
+{
+    const auto coordinates = coordinateFields();
+    for (std::size_t i = 0; i < coordinates.size(); ++i)
+        coordinates[i]->setText(qText(view.coordinates[i]));
+    limitField->setValue(view.limit);
+    const auto channels = channelFields();
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        channels[i]->setValue(view.scheme[i]);
+}
+
+void MainWindow::writeDefaultCoordinates()
+{
+    leftField->setText(defaultCoordinateText(ViewFields::kLeft));
+    rightField->setText(defaultCoordinateText(ViewFields::kRight));
+    topField->setText(defaultCoordinateText(ViewFields::kTop));
+    bottomField->setText(defaultCoordinateText(ViewFields::kBottom));
+}
+
+void MainWindow::prepareFirstRender()
+{
+    limitField->setValue(kDefaultLimit);
+    m_renderState.limit = limitField->value();
+    startupTimer->start();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Nothing of a render is kept on closing, so none is finished: the
+    // render in progress, and any nested in it, is abandoned as the draw
+    // button abandons one, and no render starts any more. The event loop
+    // then ends as soon as the renders have returned.
+    m_closed = true;
+    startupTimer->stop();
+    if (m_activeRenders > 0)
+        m_renderState.busy = false;
+    stopRenderWorkers();
+    event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control left alone; edits and spin fields leave Enter.
+    if (FocusedButton::isEnterKey(*event) && FocusedButton::click(*this)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainWindow::stopRenderWorkers()
+{
+    if (m_activeRenders == 0)
+        m_renderWorkers.reset();
+}
+
+RenderWorkers &MainWindow::renderWorkers()
+{
+    if (!m_renderWorkers)
+        m_renderWorkers = std::make_unique<RenderWorkers>(ThreadCount::configured());
+    return *m_renderWorkers;
+}
+
+void MainWindow::startupTimerFired()
+{
+    startupTimer->stop();
+    if (!m_startFile.isEmpty()) {
+        showStartFile(*this, std::exchange(m_startFile, QString()));
+        return;
+    }
+    renderView(*this);
+}
+
+void MainWindow::drawClicked()
+{
+    m_renderState.busy = false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    renderView(*this);
+}
+
+void MainWindow::defaultsClicked()
+{
+    writeDefaultCoordinates();
+    limitField->setValue(kDefaultLimit);
+    m_renderState.limit = limitField->value();
+}
+
+void MainWindow::randomSchemeClicked()
+{
+    RuntimeRandom &random = RuntimeRandom::instance();
+    for (SpinEdit *channel : channelFields())
+        channel->setValue(random.next(kChannelChoices));
+}
+
+void MainWindow::drawImageWithSquare(QPoint centre)
+{
+    displaySurface->drawBitmap(QPoint(0, 0), m_renderState.picture);
+    displaySurface->frameRect(
+        QRect(centre.x() - kHalfSquare, centre.y() - kHalfSquare, kSquareSide, kSquareSide));
+}
+
+void MainWindow::pointerMoved(int x, int y)
+{
+    m_pointer = QPoint(x, y);
+    if (m_renderState.busy)
+        return;
+    drawImageWithSquare(m_pointer);
+}
+
+void MainWindow::imagePaintRequested()
+{
+    if (m_renderState.busy)
+        return;
+    drawImageWithSquare(m_pointer);
+}
+
+void MainWindow::imageClicked()
+{
+    if (m_renderState.busy)
+        return;
+    ViewFields view = viewFields();
+    const auto &texts = view.coordinates;
+    const ViewWindow window = readViewWindow(texts[ViewFields::kLeft], texts[ViewFields::kRight],
+                                             texts[ViewFields::kTop], texts[ViewFields::kBottom]);
+    const ViewEdges zoomed = zoomSquare(window, m_pointer.x(), m_pointer.y());
+    leftField->setText(qText(NumberText::toText(zoomed.left)));
+    rightField->setText(qText(NumberText::toText(zoomed.right)));
+    topField->setText(qText(NumberText::toText(zoomed.top)));
+    bottomField->setText(qText(NumberText::toText(zoomed.bottom)));
+
+    limitField->setValue(add32(limitField->value(), kZoomLimitStep));
+    m_renderState.limit = limitField->value();
+    renderView(*this);
+}
+
+void MainWindow::savePictureClicked()
+{
+    if (!savePictureDialog.execute(this))
+        return;
+    BmpWriter::save(m_renderState.picture.image(), savePictureDialog.fileName());
+}
+
+void MainWindow::aboutClicked()
+{
+    if (m_aboutBox)
+        m_aboutBox->exec();
+}
+
+void MainWindow::recordView(const ViewFields &view)
+{
+    m_history.record({view.coordinates, view.limit});
+}
+
+void MainWindow::goBack()
+{
+    if (const auto view = m_history.back())
+        showView(*view);
+}
+
+void MainWindow::goForward()
+{
+    if (const auto view = m_history.forward())
+        showView(*view);
+}
+
+void MainWindow::showView(const ViewHistory::Entry &view)
+{
+    const auto coordinates = coordinateFields();
+    for (std::size_t i = 0; i < coordinates.size(); ++i)
+        coordinates[i]->setText(qText(view.texts[i]));
+    limitField->setValue(view.maxIter);
+    // Its render records the entry again, which, being the current one,
+    // leaves the history as it is.
+    drawClicked();
+}
+
+void MainWindow::savePositionClicked()
+{
+    if (!savePositionDialog.execute(this))
+        return;
+    IniFile file(savePositionDialog.fileName(), IniFile::Access::Update);
+    const QString section = qText(std::string(PositionFile::kSection));
+    for (const auto &[key, value] : PositionFile::entriesOf(viewFields()))
+        file.writeString(section, qText(std::string(key)), qText(value));
+    file.updateFile();
+}
+
+void MainWindow::loadPositionClicked()
+{
+    if (!loadPositionDialog.execute(this))
+        return;
+    loadPosition(loadPositionDialog.fileName());
+}
+
+void MainWindow::loadPosition(const QString &fileName)
+{
+    {
+        const IniFile file(fileName);
+        const QString section = qText(std::string(PositionFile::kSection));
+        const PositionFile::Contents contents = PositionFile::read(
+            viewFields().coordinates, [&](std::string_view key, const std::string &fallback) {
+                return file.readString(section, qText(std::string(key)), qText(fallback)).toStdString();
+            });
+        const auto coordinates = coordinateFields();
+        for (std::size_t i = 0; i < coordinates.size(); ++i)
+            coordinates[i]->setText(qText(contents.coordinates[i]));
+        if (contents.limit)
+            limitField->setValue(*contents.limit);
+        const auto channels = channelFields();
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            if (contents.scheme[i])
+                channels[i]->setValue(*contents.scheme[i]);
+    }
+    renderView(*this);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "FileDialog.h"
+#include "RenderPipeline.h"
+#include "ViewFields.h"
+#include "ViewHistory.h"
+#include "ui_MainWindow.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class AboutBox;
+class RenderWorkers;
+
+// The main window: the image on the left, the controls on the right. Its
+// fields are the model: every command reads the view from them afresh.
+//
+// The window, in screen order (members from MainWindow.ui):
+//   displaySurface     the 600 x 600 image; all drawing goes onto it
+//   imageOverlay       transparent input layer above it: pointer, clicks, paint
+//   viewGroup          "Souřadnice výřezu"
+//     leftField        real part of the left edge    (leftCaption)
+//     rightField       real part of the right edge   (rightCaption)
+//     topField         imaginary part of the top edge    (topCaption)
+//     bottomField      imaginary part of the bottom edge (bottomCaption)
+//     savePositionButton, loadPositionButton
+//   limitField         iteration limit (limitCaption)
+//   colourGroup        "Barevné schéma"
+//     redField, greenField, blueField   scheme indices 0 to 3, with
+//                      redSwatch.., redCaption.., redRange..
+//     randomSchemeButton
+//   defaultsButton, savePictureButton, drawButton, aboutButton
+// and, not on screen: startupTimer (the first render), the three file
+// dialogs, the render state (RenderPipeline.h) and the history of views.
+class MainWindow : public QWidget, public Ui::MainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QTimer *startupTimer;
+    FileDialog savePictureDialog{FileDialog::Mode::Save};
+    FileDialog savePositionDialog{FileDialog::Mode::Save};
+    FileDialog loadPositionDialog{FileDialog::Mode::Open};
+
+    // The About box the about button shows; none until set.
+    void setAboutBox(AboutBox *box) { m_aboutBox = box; }
+    AboutBox *aboutBox() const { return m_aboutBox; }
+
+    // Handlers.
+    void startupTimerFired();
+    void drawClicked();
+    void defaultsClicked();
+    void randomSchemeClicked();
+    void pointerMoved(int x, int y);
+    void imagePaintRequested();
+    void imageClicked();
+    void savePictureClicked();
+    void aboutClicked();
+    void savePositionClicked();
+    void loadPositionClicked();
+
+    // The views rendered so far: back and forward put an entry's texts and
+    // limit into the fields and render it as the draw button does. At
+    // either end of the history they do nothing.
+    void goBack();
+    void goForward();
+    // Called by a render once it has read the view in the fields.
+    void recordView(const ViewFields &view);
+
+    // The eight fields, read and written together.
+    ViewFields viewFields() const;
+    void setViewFields(const ViewFields &view);
+
+    // Loads the view of a position file into the fields and draws it.
+    void loadPosition(const QString &fileName);
+    // A position file to show instead of the default view when the
+    // start-up timer fires.
+    void setStartFile(const QString &fileName) { m_startFile = fileName; }
+
+    RenderState &renderState() { return m_renderState; }
+    // The pointer's last position over the image, in image pixels, also
+    // recorded during a render: the centre of the selection square.
+    QPoint pointer() const { return m_pointer; }
+
+    // Counts a running render for as long as it lives; renders nest, one
+    // inside another's event processing.
+    class RenderScope {
+    public:
+        explicit RenderScope(MainWindow &window);
+        ~RenderScope();
+        RenderScope(const RenderScope &) = delete;
+        RenderScope &operator=(const RenderScope &) = delete;
+
+    private:
+        MainWindow &m_window;
+    };
+
+    // Renders now running, nested ones included.
+    int renderDepth() const { return m_activeRenders; }
+
+    // Closing is for good: the program ends with it, and no render starts
+    // after it.
+    bool isClosed() const { return m_closed; }
+
+    // The threads that compute the renders' escape steps, as many as
+    // QUELVORA_THREADS says; started by the first render, stopped when the
+    // window closes.
+    RenderWorkers &renderWorkers();
+    bool hasRenderWorkers() const { return m_renderWorkers != nullptr; }
+    // Stops and joins them while no render runs; the next render starts
+    // them again, as many as QUELVORA_THREADS says then.
+    void stopRenderWorkers();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void prepareFirstRender();
+    void drawImageWithSquare(QPoint centre);
+    void writeDefaultCoordinates();
+    void showView(const ViewHistory::Entry &view);
+
+    // The view's fields, in the order of ViewFields.
+    std::array<QLineEdit *, ViewFields::kCoordinateCount> coordinateFields() const;
+    std::array<SpinEdit *, ViewFields::kChannelCount> channelFields() const;
+
+    RenderState m_renderState;
+    QPoint m_pointer;
+
+    // busy cannot tell whether a render runs: a failed render leaves it
+    // set, and the draw button clears it while the render it abandons is
+    // still on the stack. So the window counts the renders on the stack, and
+    // closing abandons renders only when there are any.
+    int m_activeRenders = 0;
+    bool m_closed = false;
+
+    QString m_startFile;
+    ViewHistory m_history;
+    AboutBox *m_aboutBox = nullptr;
+
+    std::unique_ptr<RenderWorkers> m_renderWorkers;
+};
