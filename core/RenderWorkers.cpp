@@ -12,40 +12,44 @@ namespace {
 
 constexpr int kSize = kImageSize;
 
-Escape::Column columnOf(const RenderWorkers::View &view, int x)
-{
-    return Escape::column(x, view.dx, view.dy, view.left, view.top);
-}
-
 } // namespace
 
-// A job's results and bookkeeping; kept for later jobs when it ends.
-struct RenderWorkers::State {
+// One job's results and bookkeeping. Pooled: when the job ends it waits in
+// m_spare for the next one.
+struct RenderWorkers::JobState {
     struct ColumnRecord {
         int rowsDone = 0;  // rows final from row 0
         bool busy = false; // a worker or the window thread computes it
     };
 
+    // Guarded by m_mutex.
     View view;
     std::int32_t limit = 0;
-    std::vector<std::int32_t> steps = std::vector<std::int32_t>(static_cast<std::size_t>(kSize) * kSize);
     std::array<ColumnRecord, kSize> columns{};
     int firstUnfinished = 0; // every column before it is final
 
-    // The column the window thread computes itself, or -1. Only the window
-    // thread touches the escaper.
-    ColumnEscaper escaper;
-    int ownColumn = -1;
-    int ownPublished = 0;
+    // The results, column after column. A cell is written only by
+    // publish(), under m_mutex, before its column's rowsDone is raised past
+    // it; Job::step() reads it without the lock (see there why that is safe).
+    std::vector<std::int32_t> steps = std::vector<std::int32_t>(static_cast<std::size_t>(kSize) * kSize);
+
+    // Window thread only, with or without the lock: the column it computes
+    // itself, column -1 when none. The workers see only that column's busy
+    // flag in columns.
+    struct OwnColumn {
+        ColumnWork work;
+        int column = -1;
+        int published = 0; // rows of it published so far
+    } own;
 
     std::int32_t *column(int x) { return steps.data() + static_cast<std::size_t>(x) * kSize; }
 };
 
 RenderWorkers::RenderWorkers(unsigned threads)
 {
-    m_states.reserve(4);
+    m_pool.reserve(4);
     m_spare.reserve(4);
-    m_jobs.reserve(4);
+    m_running.reserve(4);
     for (unsigned k = 1; k < threads; ++k) {
         auto worker = std::make_unique<Worker>();
         try {
@@ -63,7 +67,7 @@ RenderWorkers::~RenderWorkers()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
         for (const auto &worker : m_workers) {
-            worker->job = nullptr;
+            worker->state = nullptr;
             worker->dropped.store(true, std::memory_order_relaxed);
         }
     }
@@ -78,43 +82,48 @@ int RenderWorkers::computingWorkers() const
     return m_computing;
 }
 
-RenderWorkers::State *RenderWorkers::activeJob() const
+// With the lock held: the state of the job the workers work for, or nullptr.
+RenderWorkers::JobState *RenderWorkers::innermostState() const
 {
-    return m_jobs.empty() ? nullptr : m_jobs.back();
+    return m_running.empty() ? nullptr : m_running.back();
 }
 
-// The first column that is neither final nor being computed, or -1.
-int RenderWorkers::freeColumn(State &job)
+// With the lock held: the first column that is neither final nor being
+// computed, or -1.
+int RenderWorkers::freeColumn(JobState &state)
 {
-    while (job.firstUnfinished < kSize && job.columns[job.firstUnfinished].rowsDone >= kSize)
-        ++job.firstUnfinished;
-    for (int x = job.firstUnfinished; x < kSize; ++x) {
-        const State::ColumnRecord &record = job.columns[x];
+    while (state.firstUnfinished < kSize && state.columns[state.firstUnfinished].rowsDone >= kSize)
+        ++state.firstUnfinished;
+    for (int x = state.firstUnfinished; x < kSize; ++x) {
+        const JobState::ColumnRecord &record = state.columns[x];
         if (!record.busy && record.rowsDone < kSize)
             return x;
     }
     return -1;
 }
 
-void RenderWorkers::dropWorkerClaims(State &job, int fromColumn)
+// With the lock held: takes away the workers' claims on the columns of
+// state from fromColumn on.
+void RenderWorkers::dropWorkerClaims(JobState &state, int fromColumn)
 {
     for (const auto &worker : m_workers) {
-        if (worker->job != &job || worker->column < fromColumn)
+        if (worker->state != &state || worker->column < fromColumn)
             continue;
-        job.columns[worker->column].busy = false;
-        worker->job = nullptr;
+        state.columns[worker->column].busy = false;
+        worker->state = nullptr;
         worker->dropped.store(true, std::memory_order_relaxed);
     }
 }
 
-// Rows from..to of column x have become final in escaper.
-void RenderWorkers::publish(State &job, int x, const ColumnEscaper &escaper, int from, int to)
+// With the lock held, by the column's claimant only: rows from..to of
+// column x have become final in work.
+void RenderWorkers::publish(JobState &state, int x, int from, int to, const ColumnWork &work)
 {
-    std::int32_t *steps = job.column(x);
+    std::int32_t *steps = state.column(x);
     for (int y = from; y < to; ++y)
-        steps[y] = escaper.step(y);
-    job.columns[x].rowsDone = to;
-    if (m_waitingJob == &job && m_waitingColumn == x)
+        steps[y] = work.step(y);
+    state.columns[x].rowsDone = to;
+    if (m_waitingState == &state && m_waitingColumn == x)
         m_progress.notify_one();
 }
 
@@ -126,49 +135,50 @@ void RenderWorkers::work(Worker &worker)
         std::fputs("RenderWorkers: the x87 unit refuses extended precision with round to nearest\n", stderr);
         std::abort();
     }
-    ColumnEscaper escaper;
+    ColumnWork work;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        State *job = nullptr;
+        JobState *state = nullptr;
         int x = -1;
         m_work.wait(lock, [&] {
             if (m_stopping)
                 return true;
-            job = activeJob();
-            x = job ? freeColumn(*job) : -1;
+            state = innermostState();
+            x = state ? freeColumn(*state) : -1;
             return x >= 0;
         });
         if (m_stopping)
             return;
 
-        job->columns[x].busy = true;
-        worker.job = job;
+        state->columns[x].busy = true;
+        worker.state = state;
         worker.column = x;
         worker.dropped.store(false, std::memory_order_relaxed);
-        int published = job->columns[x].rowsDone;
-        const Escape::Column column = columnOf(job->view, x);
-        const std::int32_t limit = job->limit;
+        int published = state->columns[x].rowsDone;
+        const View view = state->view;
+        const std::int32_t limit = state->limit;
         ++m_computing;
         lock.unlock();
 
-        escaper.start(column, published, limit);
+        work.start(view, x, published, limit);
         for (;;) {
             if (worker.dropped.load(std::memory_order_relaxed)) {
                 lock.lock();
                 break;
             }
-            const int done = escaper.advance(Escape::kSliceSteps);
+            const int done = work.computeSlice();
             if (done == published)
                 continue;
             lock.lock();
-            // Taken away while this slice ran: the job may be gone already.
-            if (worker.job != job)
+            // Taken away while this slice ran: the job may be gone already,
+            // and its state with another job now.
+            if (worker.state != state)
                 break;
-            publish(*job, x, escaper, published, done);
+            publish(*state, x, published, done, work);
             published = done;
             if (done >= kSize) {
-                job->columns[x].busy = false;
-                worker.job = nullptr;
+                state->columns[x].busy = false;
+                worker.state = nullptr;
                 break;
             }
             lock.unlock();
@@ -178,22 +188,22 @@ void RenderWorkers::work(Worker &worker)
 }
 
 RenderWorkers::Job::Job(RenderWorkers &workers, const View &view, std::int32_t limit)
-    : m_workers(workers), m_state([&]() -> State & {
+    : m_workers(workers), m_state([&]() -> JobState & {
           const std::lock_guard lock(workers.m_mutex);
           if (workers.m_spare.empty()) {
-              workers.m_states.push_back(std::make_unique<State>());
-              workers.m_spare.push_back(workers.m_states.back().get());
+              workers.m_pool.push_back(std::make_unique<JobState>());
+              workers.m_spare.push_back(workers.m_pool.back().get());
           }
-          State &state = *workers.m_spare.back();
+          JobState &state = *workers.m_spare.back();
           workers.m_spare.pop_back();
           state.view = view;
           state.limit = limit;
           state.columns.fill({});
           state.firstUnfinished = 0;
-          state.ownColumn = -1;
-          if (State *outer = workers.activeJob())
+          state.own.column = -1;
+          if (JobState *outer = workers.innermostState())
               workers.dropWorkerClaims(*outer, 0);
-          workers.m_jobs.push_back(&state);
+          workers.m_running.push_back(&state);
           return state;
       }())
 {
@@ -208,8 +218,8 @@ RenderWorkers::Job::~Job()
     {
         const std::lock_guard lock(m_workers.m_mutex);
         m_workers.dropWorkerClaims(m_state, 0);
-        auto &jobs = m_workers.m_jobs;
-        jobs.erase(std::find(jobs.begin(), jobs.end(), &m_state));
+        auto &running = m_workers.m_running;
+        running.erase(std::find(running.begin(), running.end(), &m_state));
         m_workers.m_spare.push_back(&m_state);
     }
     // The job below, if any, gets the workers back.
@@ -228,9 +238,9 @@ void RenderWorkers::Job::changeLimit(int x, int y, std::int32_t limit)
         const std::lock_guard lock(m_workers.m_mutex);
         m_state.limit = limit;
         m_workers.dropWorkerClaims(m_state, x);
-        if (m_state.ownColumn >= x)
+        if (m_state.own.column >= x)
             releaseOwnColumn();
-        State::ColumnRecord &first = m_state.columns[x];
+        JobState::ColumnRecord &first = m_state.columns[x];
         first.rowsDone = std::min(first.rowsDone, y);
         for (int c = x + 1; c < kSize; ++c)
             m_state.columns[c].rowsDone = 0;
@@ -247,67 +257,100 @@ int RenderWorkers::Job::rowsDone(int x) const
 
 std::int32_t RenderWorkers::Job::step(int x, int y) const
 {
+    // Read without the lock. The caller saw columns[x].rowsDone above y
+    // under the lock (rowsReady, rowsDone), and the cell was written under
+    // the lock before that count was raised past it, so the write comes
+    // before this read. No thread can write the cell again until this one
+    // lowers the count itself (changeLimit, the one place it falls):
+    // - cells are written only by publish(), under the lock, by the column's
+    //   one claimant (busy), from the count it found when it claimed the
+    //   column, which is above y, upwards;
+    // - a worker whose claim was taken away sees that under the lock before
+    //   it publishes, and writes nothing; only the worker itself makes a
+    //   claim, so a state that went back to the pool and on to another job
+    //   cannot look like its own again;
+    // - the column this thread computes itself is written by this thread.
     return m_state.steps[static_cast<std::size_t>(x) * kSize + static_cast<std::size_t>(y)];
+}
+
+int RenderWorkers::Job::rowsReady(int x, int shown, Clock::time_point until)
+{
+    std::unique_lock lock(m_workers.m_mutex);
+    const int done = m_state.columns[x].rowsDone;
+    if (done > shown || done >= kSize)
+        return done;
+    if (chooseOwnColumn(x))
+        return computeOwnSlice(lock, x);
+    return waitForWorker(lock, x, shown, until);
+}
+
+// With the lock held: makes sure this thread has a column to compute, when
+// there is one. The column shown comes first: a worker that is free picks up
+// the column this thread leaves. Otherwise it keeps its own column, or takes
+// the first free one. False when every column left has a worker, x too.
+bool RenderWorkers::Job::chooseOwnColumn(int x)
+{
+    if (m_state.own.column != x && !m_state.columns[x].busy) {
+        releaseOwnColumn();
+        claimOwnColumn(x);
+    }
+    if (m_state.own.column < 0) {
+        const int ahead = freeColumn(m_state);
+        if (ahead >= 0)
+            claimOwnColumn(ahead);
+    }
+    return m_state.own.column >= 0;
+}
+
+// Computes a slice of this thread's own column without the lock and
+// publishes what it finished. Returns the rows of column x final now.
+int RenderWorkers::Job::computeOwnSlice(std::unique_lock<std::mutex> &lock, int x)
+{
+    JobState::OwnColumn &own = m_state.own;
+    lock.unlock();
+    const int done = own.work.computeSlice();
+    lock.lock();
+    if (done > own.published) {
+        m_workers.publish(m_state, own.column, own.published, done, own.work);
+        own.published = done;
+    }
+    if (done >= kSize) {
+        m_state.columns[own.column].busy = false;
+        own.column = -1;
+    }
+    return m_state.columns[x].rowsDone;
+}
+
+// Waits for the worker that computes column x to publish rows past shown,
+// until the given time at most. Returns the rows of column x final now.
+int RenderWorkers::Job::waitForWorker(std::unique_lock<std::mutex> &lock, int x, int shown,
+                                      Clock::time_point until)
+{
+    const JobState::ColumnRecord &record = m_state.columns[x];
+    m_workers.m_waitingState = &m_state;
+    m_workers.m_waitingColumn = x;
+    m_workers.m_progress.wait_until(lock, until, [&] { return record.rowsDone > shown; });
+    m_workers.m_waitingState = nullptr;
+    m_workers.m_waitingColumn = -1;
+    return record.rowsDone;
 }
 
 // With the lock held.
 void RenderWorkers::Job::releaseOwnColumn()
 {
-    if (m_state.ownColumn < 0)
+    if (m_state.own.column < 0)
         return;
-    m_state.columns[m_state.ownColumn].busy = false;
-    m_state.ownColumn = -1;
+    m_state.columns[m_state.own.column].busy = false;
+    m_state.own.column = -1;
     m_workers.m_work.notify_one();
 }
 
 // With the lock held.
 void RenderWorkers::Job::claimOwnColumn(int x)
 {
-    m_state.ownColumn = x;
+    JobState::OwnColumn &own = m_state.own;
+    own.column = x;
+    own.published = m_state.columns[x].rowsDone;
     m_state.columns[x].busy = true;
-    m_state.ownPublished = m_state.columns[x].rowsDone;
-    m_state.escaper.start(columnOf(m_state.view, x), m_state.ownPublished, m_state.limit);
-}
-
-int RenderWorkers::Job::rowsReady(int x, int shown, Clock::time_point until)
-{
-    std::unique_lock lock(m_workers.m_mutex);
-    State::ColumnRecord &record = m_state.columns[x];
-    if (record.rowsDone > shown || record.rowsDone >= kSize)
-        return record.rowsDone;
-
-    // The column shown comes first: a worker that is free picks up the
-    // column this thread leaves.
-    if (m_state.ownColumn != x && !record.busy) {
-        releaseOwnColumn();
-        claimOwnColumn(x);
-    }
-    if (m_state.ownColumn < 0) {
-        const int ahead = freeColumn(m_state);
-        if (ahead >= 0)
-            claimOwnColumn(ahead);
-    }
-    if (m_state.ownColumn >= 0) {
-        lock.unlock();
-        const int done = m_state.escaper.advance(Escape::kSliceSteps);
-        lock.lock();
-        const int own = m_state.ownColumn;
-        if (done > m_state.ownPublished) {
-            m_workers.publish(m_state, own, m_state.escaper, m_state.ownPublished, done);
-            m_state.ownPublished = done;
-        }
-        if (done >= kSize) {
-            m_state.columns[own].busy = false;
-            m_state.ownColumn = -1;
-        }
-        return record.rowsDone;
-    }
-
-    // Every column left is being computed by a worker, this one too.
-    m_workers.m_waitingJob = &m_state;
-    m_workers.m_waitingColumn = x;
-    m_workers.m_progress.wait_until(lock, until, [&] { return record.rowsDone > shown; });
-    m_workers.m_waitingJob = nullptr;
-    m_workers.m_waitingColumn = -1;
-    return record.rowsDone;
+    own.work.start(m_state.view, x, own.published, m_state.limit);
 }

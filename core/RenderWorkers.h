@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EscapeKernel.h"
+#include "ColumnWork.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,33 +13,34 @@
 
 // Computes a render's escape steps ahead of the display, on worker threads.
 //
-// The window thread shows the columns in order and asks a Job for the final
-// rows of the column it shows (Job::rowsReady). Workers claim the first
-// columns nobody computes yet and publish each column's final rows as they
-// come. The window thread computes too when its column is not ready yet: the
-// column itself when nobody has it, otherwise a later free one, one slice of
-// work at a time, so that it gets control back within about a millisecond;
-// when every column is taken it waits for the worker on its column, but no
-// longer than it says.
+// A job is one render's computation, from the Job handle's construction to
+// its destruction. The window thread shows the columns in order and asks
+// the Job for the final rows of the column it shows (Job::rowsReady).
+// Workers claim the first columns nobody computes yet and publish each
+// column's final rows as they come. The window thread computes too when its
+// column is not ready yet: the column itself when nobody has it, otherwise a
+// later free one, one slice of work at a time, so that it gets control back
+// within about a millisecond; when every column is taken it waits for the
+// worker on its column, but no longer than it says.
 //
 // Jobs nest as renders do: a new job takes the workers over, and when it ends
 // they go back to the job it took them from, whose published rows are still
-// valid. A worker looks after every slice whether its column is still
-// wanted, so a column taken away (its job ended or was overtaken, or its
-// limit changed) costs at most a slice of work, and a worker writes nothing
-// into a job after its column was taken away. Result buffers are kept for
-// later jobs: a render allocates nothing once the first render has run.
+// valid. A worker looks after every slice whether its claim still stands, so
+// a column taken away (its job ended or was overtaken, or its limit changed)
+// costs at most a slice of work, and a worker writes nothing into a job's
+// results after its claim was taken away. A job's results and bookkeeping
+// (its JobState) are pooled: a render allocates nothing once the first
+// render has run.
 //
-// Jobs are made, used and ended on one thread (the window's); they must end
-// before the RenderWorkers they run on.
+// Jobs are made, used and ended on one thread, the window thread, which also
+// makes and destroys the RenderWorkers; they must end before the
+// RenderWorkers they run on.
 class RenderWorkers {
 public:
     using Clock = std::chrono::steady_clock;
 
     // The values a render takes once from the view.
-    struct View {
-        double dx = 0, dy = 0, left = 0, top = 0;
-    };
+    using View = ColumnWork::View;
 
     class Job;
 
@@ -55,42 +56,57 @@ public:
     // Threads that compute, the window thread included.
     unsigned threads() const { return static_cast<unsigned>(m_workers.size()) + 1; }
 
-    // Workers inside a column's computation now, whether or not the column
-    // is still wanted. Zero soon after every job has ended.
+    // Workers inside a column's computation now, whether or not their claim
+    // still stands. Zero soon after every job has ended.
     int computingWorkers() const;
 
 private:
-    struct State;
+    struct JobState; // one job's results and bookkeeping, pooled
+
     struct Worker {
+        // Window thread only: started by the constructor, joined by the
+        // destructor.
         std::thread thread;
-        // Guarded by m_mutex: the job and column the worker computes, or
-        // nullptr when it has none (or it was taken away).
-        State *job = nullptr;
+
+        // Guarded by m_mutex. The worker's claim: the job state and column
+        // it computes, state nullptr when it has none. Only the worker
+        // itself makes a claim; whoever holds the lock may take it away
+        // (clear state and raise dropped).
+        JobState *state = nullptr;
         int column = -1;
-        // Set with job cleared, read without the lock between slices.
+
+        // Atomic, read by the worker without the lock between slices. Raised
+        // under the lock when the claim is taken away, cleared by the worker
+        // when it makes a claim. Only a hint to stop early: the claim, looked
+        // at under the lock, decides whether the worker may publish.
         std::atomic<bool> dropped{false};
     };
 
     void work(Worker &worker);
-    State *activeJob() const;
-    static int freeColumn(State &job);
-    void dropWorkerClaims(State &job, int fromColumn);
-    void publish(State &job, int x, const ColumnEscaper &escaper, int from, int to);
+    JobState *innermostState() const;
+    static int freeColumn(JobState &state);
+    void dropWorkerClaims(JobState &state, int fromColumn);
+    void publish(JobState &state, int x, int from, int to, const ColumnWork &work);
+
+    // Window thread only: filled by the constructor, emptied by nobody. The
+    // workers reach their own Worker through the reference work() gets.
+    std::vector<std::unique_ptr<Worker>> m_workers;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work;     // workers wait for a free column
     std::condition_variable m_progress; // the window thread waits for rows
-    std::vector<std::unique_ptr<Worker>> m_workers;
-    std::vector<std::unique_ptr<State>> m_states; // every result buffer made
-    std::vector<State *> m_spare;                 // those no job uses
-    std::vector<State *> m_jobs;                  // running jobs, innermost last
-    const State *m_waitingJob = nullptr;          // whose column the window thread waits for
+
+    // Guarded by m_mutex.
+    std::vector<std::unique_ptr<JobState>> m_pool; // every job state made
+    std::vector<JobState *> m_spare;               // the pooled states no job uses
+    std::vector<JobState *> m_running;             // the running jobs' states, innermost last
+    const JobState *m_waitingState = nullptr;      // whose column the window thread waits for
     int m_waitingColumn = -1;
-    int m_computing = 0;
+    int m_computing = 0; // workers inside a column's computation
     bool m_stopping = false;
 };
 
-// One render's escape steps: its view, its limit and its results.
+// The handle of one job: its view, its limit and its results.
 class RenderWorkers::Job {
 public:
     // Takes the workers over from the job running now, if any, and puts
@@ -116,14 +132,18 @@ public:
     // The rows of column x final now, without computing or waiting.
     int rowsDone(int x) const;
 
-    // The escape step of pixel (x, y), or Escape::kNoEscape; y below what
-    // rowsReady() or rowsDone() returned last for column x.
+    // The escape step of pixel (x, y), or Escape::kNoEscape. Only for y
+    // below a count that rowsReady() or rowsDone() returned for column x
+    // since the last changeLimit() at or before (x, y).
     std::int32_t step(int x, int y) const;
 
 private:
+    bool chooseOwnColumn(int x);
+    int computeOwnSlice(std::unique_lock<std::mutex> &lock, int x);
+    int waitForWorker(std::unique_lock<std::mutex> &lock, int x, int shown, Clock::time_point until);
     void releaseOwnColumn();
     void claimOwnColumn(int x);
 
     RenderWorkers &m_workers;
-    State &m_state;
+    JobState &m_state;
 };
