@@ -3,10 +3,10 @@
 #include "MainWindow.h"
 
 #include "ColourScheme.h"
+#include "ColumnCursor.h"
 #include "EscapeKernel.h"
 #include "Extended.h"
 #include "ImageGeometry.h"
-#include "RenderWorkers.h"
 #include "ViewWindow.h"
 
 #include <QCoreApplication>
@@ -54,47 +54,12 @@ View readView(const ViewFields &fields)
     return view;
 }
 
-// Where the escape steps of the column being drawn come from, final row
-// after row from the top. Worker threads compute them ahead of the display
-// (RenderWorkers); this thread computes too when its column is not ready,
-// a bounded slice of work at a time, so that the render can let events in
-// between, and it never waits for a worker past the time events are due.
-class ColumnSteps {
-public:
-    ColumnSteps(RenderWorkers &workers, const View &view)
-        : m_job(workers, {view.dx, view.dy, view.left, view.top}, view.limit)
-    {
-    }
-
-    // Column x from row 0, to the given limit.
-    void startColumn(int x, std::int32_t limit)
-    {
-        m_x = x;
-        if (limit != m_job.limit())
-            m_job.changeLimit(x, 0, limit);
-    }
-
-    // The column's rows from y on again, and every later column, to
-    // another limit: what was computed ahead with the old one is dropped.
-    void restartFrom(int y, std::int32_t limit) { m_job.changeLimit(m_x, y, limit); }
-
-    // Returns how many rows from the top have their final step, more than
-    // shown when that is possible before the given time.
-    int advance(int shown, Clock::time_point until) { return m_job.rowsReady(m_x, shown, until); }
-
-    std::int32_t step(int y) const { return m_job.step(m_x, y); }
-
-private:
-    RenderWorkers::Job m_job;
-    int m_x = 0;
-};
-
 // The work of one renderView from column to column.
 class RenderPass {
 public:
     RenderPass(MainWindow &window, const View &view)
         : m_window(window), m_state(window.renderState()), m_scheme(view.indexR, view.indexG, view.indexB),
-          m_steps(window.renderWorkers(), view)
+          m_steps(window.renderWorkers(), {view.dx, view.dy, view.left, view.top}, view.limit)
     {
     }
 
@@ -115,7 +80,7 @@ private:
     MainWindow &m_window;
     RenderState &m_state;
     ColourScheme m_scheme;
-    ColumnSteps m_steps;
+    ColumnCursor m_steps;
     Clock::time_point m_lastEvents = Clock::now();
     QRgb m_colours[kImageSize];
 };
