@@ -1,5 +1,6 @@
 // Coordinate texts read into and written from arbitrary precision.
 #include "helpers/DecimalRational.h"
+#include "helpers/SeparatorNotation.h"
 
 #include "DecimalSeparator.h"
 #include "Errors.h"
@@ -18,23 +19,6 @@ Q_DECLARE_METATYPE(long double)
 namespace {
 
 const char *const separators[] = {",", ".", "\u066B"};
-
-// Rows are written in comma notation; each run puts its separator in place of
-// the comma, and a period (some other separator) becomes a comma in the
-// period run, so that it is wrong in every run.
-QByteArray inNotation(const std::string &text, const std::string &separator)
-{
-    std::string result;
-    for (char c : text) {
-        if (c == ',')
-            result += separator;
-        else if (c == '.')
-            result += separator == "." ? ',' : '.';
-        else
-            result += c;
-    }
-    return QByteArray::fromStdString(result);
-}
 
 std::string_view view(const QByteArray &bytes)
 {
