@@ -70,8 +70,7 @@ double log10Of(mpfr_srcptr value)
     return std::log10(std::fabs(mantissa)) + static_cast<double>(exponent) * std::log10(2.0);
 }
 
-// Whether the decimal digits (of 0.d1d2... x 10^exponent, with the value's
-// sign) lie within the bound of the value.
+// Whether the written text lies within the bound of the value.
 bool within(const std::string &text, mpfr_srcptr value, mpfr_srcptr bound, std::string_view separator)
 {
     const std::optional<MpfrValue> written = ExactText::parse(text, separator, mpfr_get_prec(value));
