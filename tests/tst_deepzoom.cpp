@@ -173,6 +173,9 @@ void DeepZoomTest::extendedPathKeepsToday_data()
          {"8947846,325", "-8947850,33333333", "8947847,07916667", "-8947849,57916667"}},
         // The new view 98/600 of 4e-12 wide at 1 is still above the wall.
         {"just above the wall", {"1", "1,000000000004", "0", "0,5"}, {300, 300}, {}},
+        // The path is the one of today's texts as the window reads them: these
+        // are above the wall, though the unrounded edges lie below it.
+        {"today's texts above the wall", {"1", "1,00000000000304", "0", "0,5"}, {300, 300}, {}},
         {"long texts of a wide view",
          {"-0,12345678901234567890123", "0,5", "-1,25", "1,2500000000000000000000001"},
          {123, 456},
@@ -229,6 +232,8 @@ void DeepZoomTest::deepClick_data()
     } rows[] = {
         {"width 4e-13 at 1", atOne, {300, 300}},
         {"just below the wall", {"1", "1,000000000003", "0", "0,5"}, {300, 300}},
+        // Today's texts below the wall, the unrounded edges above it.
+        {"today's texts below the wall", {"1", "1,00000000000308", "0", "0,5"}, {300, 300}},
         {"mirrored", {"1,0000000000004", "1", "0,5", "0"}, {300, 300}},
         {"height 1e-13, wide columns", {"-1", "1", "0,5", "0,5000000000001"}, {17, 583}},
         {"near the neck, 1e-20",
