@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Errors.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +15,14 @@ namespace NumberText {
 // extended. Empty when the text breaks the rules or overflows extended.
 std::optional<long double> parse(std::string_view text, std::string_view separator);
 
-// As parse(), with the current decimal separator; throws ConvertError with
-// "'<text>' is not a valid floating point value" on a bad text.
+// As parse(); throws notANumber(text) on a bad text.
+long double toExtended(std::string_view text, std::string_view separator);
+// As parse(), with the current decimal separator; throws notANumber(text).
 long double toExtended(std::string_view text);
+
+// The error of a text that is not a number: "'<text>' is not a valid
+// floating point value".
+ConvertError notANumber(std::string_view text);
 
 // Writes a value with 15 significant digits, correctly rounded, trailing
 // zeros dropped; fixed notation for decimal exponents -3..15 (value written

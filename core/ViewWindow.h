@@ -24,3 +24,6 @@ struct ViewWindow {
 // (FloatOverflowError) is reported before the bottom and top are read.
 ViewWindow readViewWindow(std::string_view left, std::string_view right, std::string_view top,
                           std::string_view bottom);
+// As above, with the given separator.
+ViewWindow readViewWindow(std::string_view left, std::string_view right, std::string_view top,
+                          std::string_view bottom, std::string_view separator);

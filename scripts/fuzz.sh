@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(numbertext_parse numbertext_format integertext inidocument)
+[ ${#targets[@]} -eq 0 ] && targets=(numbertext_parse numbertext_format exacttext_parse integertext inidocument)
 
 build="$root/build-fuzz"
 cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
