@@ -6,20 +6,19 @@
 #include "Add32.h"
 #include "BmpWriter.h"
 #include "DecimalSeparator.h"
+#include "DeepZoom.h"
 #include "ErrorHandler.h"
 #include "FileDrop.h"
 #include "FocusedButton.h"
 #include "FormFont.h"
 #include "IniFile.h"
 #include "NavigationInput.h"
-#include "NumberText.h"
 #include "PositionFile.h"
 #include "RenderWorkers.h"
 #include "RuntimeRandom.h"
 #include "ScreenCentring.h"
 #include "SingleLineValidator.h"
 #include "ThreadCount.h"
-#include "ViewWindow.h"
 #include "ZoomSquare.h"
 
 #include <QCloseEvent>
@@ -270,15 +269,14 @@ void MainWindow::imageClicked()
 {
     if (m_renderState.busy)
         return;
-    ViewFields view = viewFields();
-    const auto &texts = view.coordinates;
-    const ViewWindow window = readViewWindow(texts[ViewFields::kLeft], texts[ViewFields::kRight],
-                                             texts[ViewFields::kTop], texts[ViewFields::kBottom]);
-    const ViewEdges zoomed = zoomSquare(window, m_pointer.x(), m_pointer.y());
-    leftField->setText(qText(NumberText::toText(zoomed.left)));
-    rightField->setText(qText(NumberText::toText(zoomed.right)));
-    topField->setText(qText(NumberText::toText(zoomed.top)));
-    bottomField->setText(qText(NumberText::toText(zoomed.bottom)));
+    const auto &texts = viewFields().coordinates;
+    const ZoomedView zoomed =
+        zoomTexts(texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
+                  texts[ViewFields::kBottom], m_pointer.x(), m_pointer.y(), decimalSeparator());
+    leftField->setText(qText(zoomed.left));
+    rightField->setText(qText(zoomed.right));
+    topField->setText(qText(zoomed.top));
+    bottomField->setText(qText(zoomed.bottom));
 
     limitField->setValue(add32(limitField->value(), kZoomLimitStep));
     m_renderState.limit = limitField->value();
