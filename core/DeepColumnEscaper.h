@@ -1,0 +1,100 @@
+#pragma once
+
+#include "DeepView.h"
+#include "EscapeKernel.h"
+#include "Extended.h"
+#include "ImageGeometry.h"
+
+#include <array>
+#include <cstdint>
+
+// The escape steps of a deep view's pixels (DeepView.h), by perturbation of
+// its reference orbit Z_n in extended arithmetic. A pixel's orbit is held as
+// its offset d_n = z_n - Z_n:
+//   d_{n+1} = (2 Z_n + d_n) d_n + dc,  z_{n+1} = Z_{n+1} + d_{n+1},
+// dc being the pixel's offset from the reference point. The pixel escapes
+// at the step where |z|^2 > 4, tested as
+//   (|Z|^2 - 4) + 2 Re(conj(Z) d) + |d|^2 > 0
+// with |Z|^2 - 4 from the orbit (ReferenceOrbit.h), numbered as
+// Escape::escapeStep numbers them
+// (the first step is 0; kNoEscape when it has not escaped after the limit's
+// steps; a limit of 1 or less runs one step).
+//
+// Rebasing: where |z_n| < |d_n| (z_n passes nearer to 0 than to the
+// reference), or where the stored orbit ends, the pixel goes on with
+// d = z_n from the orbit's start Z_0 = 0. The offset then stays small
+// relative to z, so that its roundings stay below what the pixel resolves;
+// and no pixel needs more of the orbit than was stored.
+namespace DeepEscape {
+
+// One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
+// The view must cover maxIter (DeepView::covers).
+std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter);
+
+} // namespace DeepEscape
+
+// The same work as ColumnEscaper for a deep view: one column in row order,
+// in slices of a bounded number of steps, several rows side by side. Each
+// thread owns its escaper; the view is shared read-only (nothing writes it
+// while escapers use it), so the inner loop takes no locks.
+class DeepColumnEscaper {
+public:
+    // Lanes iterates three rows side by side; Plain one row at a time. Both
+    // give the same result for every pixel. The path takes effect at the
+    // next start().
+    enum class Path { Lanes, Plain };
+
+    void setPath(Path path) { m_path = path; }
+    Path path() const { return m_path; }
+
+    // Starts (or restarts) column x at firstRow with the given limit. The
+    // view must cover the limit (DeepView::covers: its orbit is finished
+    // and long enough; after a raised limit, DeepView::setLimit and advance
+    // extend it); otherwise this throws std::logic_error, since pixels past
+    // the end of an orbit that did not escape would come out wrong. The
+    // view must outlive the column's work.
+    void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter);
+
+    // Runs about stepBudget iteration steps (at most one more per lane),
+    // fewer when the column is done first. Returns rowsDone().
+    int advance(std::uint64_t stepBudget);
+
+    int rowsDone() const { return m_rowsDone; }
+    bool finished() const { return m_rowsDone >= kImageSize; }
+    std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
+
+    // Iteration steps run since start().
+    std::uint64_t stepsRun() const { return m_stepsRun; }
+
+    static constexpr int kLanes = 3;
+
+    // One pixel in flight.
+    struct Lane {
+        long double dr = 0, di = 0; // d_n
+        std::int32_t n = 0;         // index into the orbit
+        std::int32_t stepsLeft = 0; // steps to go before the limit
+        int row = -1;               // -1: idle
+    };
+
+    // What the lanes read, and the rows still to come.
+    struct Feed {
+        const ReferenceOrbit::Point *orbit = nullptr;
+        std::int32_t lastIndex = 0; // of the stored orbit, >= 1
+        long double dcr = 0;        // Re dc of the column
+        const long double *dci = nullptr;
+        std::int32_t *steps = nullptr;
+        int nextRow = kImageSize;
+        std::int32_t limit = 1;
+    };
+
+private:
+    void updateRowsDone();
+
+    Path m_path = Path::Lanes;
+    Feed m_feed;
+    std::array<Lane, kLanes> m_lanes{};
+    int m_activeLanes = kLanes; // lanes the path uses, from start()
+    int m_rowsDone = kImageSize;
+    std::uint64_t m_stepsRun = 0;
+    std::array<std::int32_t, kImageSize> m_steps{};
+};
