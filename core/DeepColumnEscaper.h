@@ -34,19 +34,15 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
 } // namespace DeepEscape
 
 // The same work as ColumnEscaper for a deep view: one column in row order,
-// in slices of a bounded number of steps, several rows side by side. Each
-// thread owns its escaper; the view is shared read-only (nothing writes it
-// while escapers use it), so the inner loop takes no locks.
+// in slices of a bounded number of steps. Each thread owns its escaper; the
+// view is shared read-only (nothing writes it while escapers use it), so
+// the inner loop takes no locks. The loop is DeepEscape::escapeStep's, the
+// same operations in the same order, with the pixel's state kept in
+// registers between slices; rows run one at a time, which was measured
+// faster than three side by side (EscapeLanes.h) in plain C++: a deep step
+// needs more registers than the x87 has for three pixels.
 class DeepColumnEscaper {
 public:
-    // Lanes iterates three rows side by side; Plain one row at a time. Both
-    // give the same result for every pixel. The path takes effect at the
-    // next start().
-    enum class Path { Lanes, Plain };
-
-    void setPath(Path path) { m_path = path; }
-    Path path() const { return m_path; }
-
     // Starts (or restarts) column x at firstRow with the given limit. The
     // view must cover the limit (DeepView::covers: its orbit is finished
     // and long enough; after a raised limit, DeepView::setLimit and advance
@@ -55,8 +51,8 @@ public:
     // view must outlive the column's work.
     void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter);
 
-    // Runs about stepBudget iteration steps (at most one more per lane),
-    // fewer when the column is done first. Returns rowsDone().
+    // Runs at most stepBudget iteration steps, fewer when the column is
+    // done first. Returns rowsDone().
     int advance(std::uint64_t stepBudget);
 
     int rowsDone() const { return m_rowsDone; }
@@ -66,34 +62,29 @@ public:
     // Iteration steps run since start().
     std::uint64_t stepsRun() const { return m_stepsRun; }
 
-    static constexpr int kLanes = 3;
-
-    // One pixel in flight.
-    struct Lane {
+    // The pixel in flight between two slices.
+    struct Pixel {
         long double dr = 0, di = 0; // d_n
+        long double wr = 0, wi = 0; // 2 Z_n
         std::int32_t n = 0;         // index into the orbit
-        std::int32_t stepsLeft = 0; // steps to go before the limit
-        int row = -1;               // -1: idle
+        std::int32_t i = 0;         // steps run
+        int row = 0;
     };
 
-    // What the lanes read, and the rows still to come.
+    // What the loop reads.
     struct Feed {
         const ReferenceOrbit::Point *orbit = nullptr;
         std::int32_t lastIndex = 0; // of the stored orbit, >= 1
         long double dcr = 0;        // Re dc of the column
         const long double *dci = nullptr;
-        std::int32_t *steps = nullptr;
-        int nextRow = kImageSize;
         std::int32_t limit = 1;
     };
 
 private:
-    void updateRowsDone();
+    void startRow();
 
-    Path m_path = Path::Lanes;
     Feed m_feed;
-    std::array<Lane, kLanes> m_lanes{};
-    int m_activeLanes = kLanes; // lanes the path uses, from start()
+    Pixel m_pixel;
     int m_rowsDone = kImageSize;
     std::uint64_t m_stepsRun = 0;
     std::array<std::int32_t, kImageSize> m_steps{};

@@ -38,9 +38,11 @@ public:
 
     static constexpr unsigned kEndRadius = 4;
 
+    // Z_n as the pixels' step takes it: doubled (exact), rounded to
+    // extended from MPFR.
     struct Point {
-        long double re = 0, im = 0;
-        long double excess = -4; // |Z|^2 - 4
+        long double twiceRe = 0, twiceIm = 0; // 2 Z
+        long double excess = -4;              // |Z|^2 - 4
     };
 
     // The orbit of re + i*im, computed at the given precision; it will run

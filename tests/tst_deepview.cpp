@@ -71,11 +71,9 @@ DeepView viewAtI(std::int32_t maxIter)
     return view;
 }
 
-std::vector<std::int32_t> column(const DeepView &view, int x, std::int32_t maxIter,
-                                 DeepColumnEscaper::Path path = DeepColumnEscaper::Path::Lanes)
+std::vector<std::int32_t> column(const DeepView &view, int x, std::int32_t maxIter)
 {
     DeepColumnEscaper escaper;
-    escaper.setPath(path);
     escaper.start(view, x, 0, maxIter);
     while (!escaper.finished())
         escaper.advance(Escape::kSliceSteps);
@@ -249,8 +247,9 @@ private slots:
         QVERIFY(sliced.orbit().escaped());
         QCOMPARE(sliced.orbit().lastIndex(), whole.orbit().lastIndex());
         for (std::int32_t n = 0; n <= whole.orbit().lastIndex(); ++n) {
-            QCOMPARE(sliced.orbit().points()[n].re, whole.orbit().points()[n].re);
-            QCOMPARE(sliced.orbit().points()[n].im, whole.orbit().points()[n].im);
+            QCOMPARE(sliced.orbit().points()[n].twiceRe, whole.orbit().points()[n].twiceRe);
+            QCOMPARE(sliced.orbit().points()[n].twiceIm, whole.orbit().points()[n].twiceIm);
+            QCOMPARE(sliced.orbit().points()[n].excess, whole.orbit().points()[n].excess);
         }
     }
 
@@ -281,33 +280,26 @@ private slots:
         QVERIFY(spiral.covers(1000000));
     }
 
-    // Both paths and the plain one-pixel loop give the same steps, whatever
-    // the slices and the first row; rows before rowsDone() are final.
-    void pathsAndSlicesAgree_data()
+    // The escaper gives the plain one-pixel loop's steps, whatever the
+    // slices and the first row; rows before rowsDone() are final, and a
+    // slice runs no more steps than its budget.
+    void slicesAgree_data()
     {
-        QTest::addColumn<int>("path");
         QTest::addColumn<int>("budget");
         QTest::addColumn<int>("firstRow");
-        using Path = DeepColumnEscaper::Path;
-        for (Path path : {Path::Lanes, Path::Plain}) {
-            const char *name = path == Path::Lanes ? "lanes" : "plain";
-            QTest::addRow("%s, one step a slice", name) << int(path) << 1 << 0;
-            QTest::addRow("%s, 997 steps a slice", name) << int(path) << 997 << 0;
-            QTest::addRow("%s, long slices from row 137", name)
-                << int(path) << int(Escape::kSliceSteps) << 137;
-            QTest::addRow("%s, from the last row", name) << int(path) << 1000 << 599;
-        }
+        QTest::newRow("one step a slice") << 1 << 0;
+        QTest::newRow("997 steps a slice") << 997 << 0;
+        QTest::newRow("long slices from row 137") << int(Escape::kSliceSteps) << 137;
+        QTest::newRow("from the last row") << 1000 << 599;
     }
 
-    void pathsAndSlicesAgree()
+    void slicesAgree()
     {
-        QFETCH(int, path);
         QFETCH(int, budget);
         QFETCH(int, firstRow);
         const std::int32_t maxIter = 1000;
         const DeepView view = spiralView(maxIter);
         DeepColumnEscaper escaper;
-        escaper.setPath(static_cast<DeepColumnEscaper::Path>(path));
         for (int x : {0, 311, 599}) {
             std::vector<std::int32_t> plain;
             std::uint64_t plainSteps = 0;
@@ -323,10 +315,10 @@ private slots:
                 const std::uint64_t stepsBefore = escaper.stepsRun();
                 const int now = escaper.advance(static_cast<std::uint64_t>(budget));
                 QCOMPARE(now, escaper.rowsDone());
-                QVERIFY(escaper.stepsRun() - stepsBefore <= static_cast<std::uint64_t>(budget) + 2);
+                QVERIFY(escaper.stepsRun() - stepsBefore <= static_cast<std::uint64_t>(budget));
+                QVERIFY(now >= rowsDone);
                 for (int y = rowsDone; y < now; ++y)
                     QCOMPARE(escaper.step(y), plain[static_cast<std::size_t>(y)]);
-                QVERIFY(now >= rowsDone);
                 rowsDone = now;
             }
             QCOMPARE(escaper.stepsRun(), plainSteps);
@@ -381,8 +373,9 @@ private slots:
         work(0);
         other.join();
         for (std::size_t k = 0; k < columns.size(); ++k)
-            QCOMPARE(columns[k],
-                     column(view, static_cast<int>(k) * 10, maxIter, DeepColumnEscaper::Path::Plain));
+            for (int y = 0; y < kImageSize; y += 7)
+                QCOMPARE(columns[k][static_cast<std::size_t>(y)],
+                         DeepEscape::escapeStep(view, static_cast<int>(k) * 10, y, maxIter));
     }
 };
 
