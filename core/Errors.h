@@ -47,3 +47,17 @@ class FileCreateError : public Error {
 public:
     using Error::Error;
 };
+
+// A view too narrow for the deep path's extended-precision pixel offsets
+// (DeepView.h, kDeepestSide).
+class DeepViewTooDeepError : public Error {
+public:
+    DeepViewTooDeepError() : Error("Výřez je příliš hluboký, tak malý výřez program nenakreslí") {}
+};
+
+// A deep view whose reference orbit would need more stored steps than the
+// cap allows at its iteration limit (ReferenceOrbit.h, kMaxStoredSteps).
+class DeepLimitTooHighError : public Error {
+public:
+    DeepLimitTooHighError() : Error("Pro tak hluboký výřez je mez iterací příliš vysoká") {}
+};

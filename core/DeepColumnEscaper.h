@@ -1,0 +1,91 @@
+#pragma once
+
+#include "DeepView.h"
+#include "EscapeKernel.h"
+#include "Extended.h"
+#include "ImageGeometry.h"
+
+#include <array>
+#include <cstdint>
+
+// The escape steps of a deep view's pixels (DeepView.h), by perturbation of
+// its reference orbit Z_n in extended arithmetic. A pixel's orbit is held as
+// its offset d_n = z_n - Z_n:
+//   d_{n+1} = (2 Z_n + d_n) d_n + dc,  z_{n+1} = Z_{n+1} + d_{n+1},
+// dc being the pixel's offset from the reference point. The pixel escapes
+// at the step where |z|^2 > 4, tested as
+//   (|Z|^2 - 4) + 2 Re(conj(Z) d) + |d|^2 > 0
+// with |Z|^2 - 4 from the orbit (ReferenceOrbit.h), numbered as
+// Escape::escapeStep numbers them
+// (the first step is 0; kNoEscape when it has not escaped after the limit's
+// steps; a limit of 1 or less runs one step).
+//
+// Rebasing: where |z_n| < |d_n| (z_n passes nearer to 0 than to the
+// reference), or where the stored orbit ends, the pixel goes on with
+// d = z_n from the orbit's start Z_0 = 0. The offset then stays small
+// relative to z, so that its roundings stay below what the pixel resolves;
+// and no pixel needs more of the orbit than was stored.
+namespace DeepEscape {
+
+// One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
+// The view must cover maxIter (DeepView::covers).
+std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter);
+
+} // namespace DeepEscape
+
+// The same work as ColumnEscaper for a deep view: one column in row order,
+// in slices of a bounded number of steps. Each thread owns its escaper; the
+// view is shared read-only (nothing writes it while escapers use it), so
+// the inner loop takes no locks. The loop is DeepEscape::escapeStep's, the
+// same operations in the same order, with the pixel's state kept in
+// registers between slices; rows run one at a time, which was measured
+// faster than three side by side (EscapeLanes.h) in plain C++: a deep step
+// needs more registers than the x87 has for three pixels.
+class DeepColumnEscaper {
+public:
+    // Starts (or restarts) column x at firstRow with the given limit. The
+    // view must cover the limit (DeepView::covers: its orbit is finished
+    // and long enough; after a raised limit, DeepView::setLimit and advance
+    // extend it); otherwise this throws std::logic_error, since pixels past
+    // the end of an orbit that did not escape would come out wrong. The
+    // view must outlive the column's work.
+    void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter);
+
+    // Runs at most stepBudget iteration steps, fewer when the column is
+    // done first. Returns rowsDone().
+    int advance(std::uint64_t stepBudget);
+
+    int rowsDone() const { return m_rowsDone; }
+    bool finished() const { return m_rowsDone >= kImageSize; }
+    std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
+
+    // Iteration steps run since start().
+    std::uint64_t stepsRun() const { return m_stepsRun; }
+
+    // The pixel in flight between two slices.
+    struct Pixel {
+        long double dr = 0, di = 0; // d_n
+        long double wr = 0, wi = 0; // 2 Z_n
+        std::int32_t n = 0;         // index into the orbit
+        std::int32_t i = 0;         // steps run
+        int row = 0;
+    };
+
+    // What the loop reads.
+    struct Feed {
+        const ReferenceOrbit::Point *orbit = nullptr;
+        std::int32_t lastIndex = 0; // of the stored orbit, >= 1
+        long double dcr = 0;        // Re dc of the column
+        const long double *dci = nullptr;
+        std::int32_t limit = 1;
+    };
+
+private:
+    void startRow();
+
+    Feed m_feed;
+    Pixel m_pixel;
+    int m_rowsDone = kImageSize;
+    std::uint64_t m_stepsRun = 0;
+    std::array<std::int32_t, kImageSize> m_steps{};
+};

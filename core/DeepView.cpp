@@ -1,0 +1,125 @@
+#include "DeepView.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr mpfr_prec_t kOffsetSumBits = 128;
+
+// |b - a| to 64 bits, enough to compare and to take the exponent of.
+MpfrValue sideOf(const MpfrValue &a, const MpfrValue &b)
+{
+    MpfrValue side(64);
+    mpfr_sub(side.get(), b.get(), a.get(), MPFR_RNDN);
+    mpfr_abs(side.get(), side.get(), MPFR_RNDN);
+    return side;
+}
+
+// The reference precision (DeepView.h) for the largest corner magnitude
+// and the narrowest nonzero side.
+mpfr_prec_t referencePrecision(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
+                               const MpfrValue &bottom)
+{
+    const MpfrValue width = sideOf(left, right), height = sideOf(top, bottom);
+    MpfrValue farthest(64), deepest(64);
+    mpfr_set_ld(farthest.get(), DeepView::kFarthestCorner, MPFR_RNDN);
+    mpfr_set_ld(deepest.get(), DeepView::kDeepestSide, MPFR_RNDN);
+    for (const MpfrValue *corner : {&left, &right, &top, &bottom})
+        if (!mpfr_number_p(corner->get()) || mpfr_cmpabs(corner->get(), farthest.get()) > 0)
+            throw DeepViewTooDeepError();
+    const MpfrValue *narrowest = nullptr;
+    for (const MpfrValue *side : {&width, &height}) {
+        if (mpfr_zero_p(side->get()))
+            continue;
+        if (mpfr_cmp(side->get(), deepest.get()) < 0)
+            throw DeepViewTooDeepError();
+        if (!narrowest || mpfr_cmp(side->get(), narrowest->get()) < 0)
+            narrowest = side;
+    }
+    mpfr_prec_t cornerBits = 0;
+    mpfr_exp_t largestExponent = 3; // |v| < 2^3 = 8 covers the orbit's values
+    for (const MpfrValue *corner : {&left, &right, &top, &bottom}) {
+        cornerBits = std::max(cornerBits, corner->precision());
+        if (!mpfr_zero_p(corner->get()))
+            largestExponent = std::max(largestExponent, mpfr_get_exp(corner->get()));
+    }
+    // Every pixel is the same point: keep the centre exact.
+    if (!narrowest)
+        return cornerBits + DeepView::kPixelMarginBits + DeepView::kLimitBits;
+    // A pixel is the side / 600, 600 < 2^10.
+    const mpfr_exp_t pixelExponent = mpfr_get_exp(narrowest->get()) - 10;
+    return static_cast<mpfr_prec_t>(largestExponent - pixelExponent) + 1 + DeepView::kPixelMarginBits +
+           DeepView::kLimitBits;
+}
+
+// (a + b) / 2 correctly rounded to the given precision: halving is exact.
+MpfrValue midpoint(const MpfrValue &a, const MpfrValue &b, mpfr_prec_t precision)
+{
+    MpfrValue mid(precision);
+    mpfr_add(mid.get(), a.get(), b.get(), MPFR_RNDN);
+    mpfr_div_2ui(mid.get(), mid.get(), 1, MPFR_RNDN);
+    return mid;
+}
+
+ReferenceOrbit orbitOf(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
+                       const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps)
+{
+    const mpfr_prec_t precision = referencePrecision(left, right, top, bottom);
+    MpfrValue im = midpoint(top, bottom, precision);
+    // A view across the real axis has its reference on it: the axis's
+    // pixels then have offsets of 0 in im, or as small as the corners make
+    // them, rather than an offset from the centre rounded to 64 bits, which
+    // would put them off the axis by far more (the needle's points are in
+    // the set, those just off it escape).
+    if (mpfr_sgn(top.get()) * mpfr_sgn(bottom.get()) <= 0)
+        mpfr_set_zero(im.get(), 1);
+    return ReferenceOrbit(midpoint(left, right, precision), im, precision, maxIter, maxStoredSteps);
+}
+
+// k * v exactly: k < 2^11.
+MpfrValue timesExactly(const MpfrValue &v, long k)
+{
+    MpfrValue product(v.precision() + 11);
+    mpfr_mul_si(product.get(), v.get(), k, MPFR_RNDN);
+    return product;
+}
+
+// a + (k/600)(b - a) - reference, that is ((600 - k) a + k b - 600 reference) / 600,
+// the sum exact and then rounded to 128 bits before the division: off from
+// the correctly rounded extended value only when the quotient lies within
+// 2^-64 of its units of a tie.
+long double offsetOf(const MpfrValue &a, const MpfrValue &b, const MpfrValue &reference, int k)
+{
+    MpfrValue terms[3] = {timesExactly(a, kImageSize - k), timesExactly(b, k),
+                          timesExactly(reference, -kImageSize)};
+    mpfr_ptr pointers[3] = {terms[0].get(), terms[1].get(), terms[2].get()};
+    MpfrValue sum(kOffsetSumBits);
+    mpfr_sum(sum.get(), pointers, 3, MPFR_RNDN);
+    MpfrValue quotient(64);
+    mpfr_div_ui(quotient.get(), sum.get(), kImageSize, MPFR_RNDN);
+    return mpfr_get_ld(quotient.get(), MPFR_RNDN);
+}
+
+} // namespace
+
+DeepView::DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
+                   const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps)
+    : m_orbit(orbitOf(left, right, top, bottom, maxIter, maxStoredSteps))
+{
+    for (int k = 0; k < kImageSize; ++k) {
+        m_columnOffsets[static_cast<std::size_t>(k)] = offsetOf(left, right, m_orbit.pointRe(), k);
+        m_rowOffsets[static_cast<std::size_t>(k)] = offsetOf(top, bottom, m_orbit.pointIm(), k);
+    }
+}
+
+std::uint64_t DeepView::orbitSliceSteps() const
+{
+    const double bits = static_cast<double>(precision());
+    if (bits <= 1024)
+        return kOrbitSliceSteps;
+    const double steps = static_cast<double>(kOrbitSliceSteps) * std::pow(1024 / bits, 1.5);
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(steps));
+}
