@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include "Add32.h"
 #include "DecimalSeparator.h"
 #include "IntegerText.h"
 #include "SingleLineValidator.h"
@@ -73,8 +74,7 @@ std::int32_t SpinEdit::clamped(std::int32_t value) const
 void SpinEdit::step(std::int32_t delta)
 {
     // Stepping past either end of the 32-bit range wraps round.
-    const std::uint32_t bits = static_cast<std::uint32_t>(value()) + static_cast<std::uint32_t>(delta);
-    setValue(static_cast<std::int32_t>(bits));
+    setValue(add32(value(), delta));
 }
 
 bool SpinEdit::eventFilter(QObject *watched, QEvent *event)
