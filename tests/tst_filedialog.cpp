@@ -8,13 +8,17 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <atomic>
 #include <chrono>
@@ -150,6 +154,7 @@ private slots:
     void openRequiresExistingFile_data();
     void openRequiresExistingFile();
     void previewShowsSelectedPicture();
+    void typeColumnSpeaksTheDialogsLanguage();
     void hostileFoldersListPromptly_data();
     void hostileFoldersListPromptly();
 };
@@ -387,6 +392,46 @@ void TestFileDialog::previewShowsSelectedPicture()
     QVERIFY(previewVisible);
     QVERIFY2(!previewSize.isEmpty(), "no preview of the selected picture");
     QVERIFY(previewSize.width() <= 600 && previewSize.width() == previewSize.height());
+}
+
+// With Qt's Czech translation installed, as the program does under a Czech
+// interface, the detail view's type column is Czech too.
+void TestFileDialog::typeColumnSpeaksTheDialogsLanguage()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QLocale(QLocale::Czech, QLocale::Czechia), QStringLiteral("qtbase"),
+                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    FileDialog dialog(FileDialog::Mode::Open);
+    dialog.setFilter(QStringLiteral("Pozice výřezu (*.pos)"));
+    dialog.setInitialDir(dir.path());
+
+    QString header, type;
+    const ModalDriver driver([&](QWidget *shown) {
+        QFileDialog *fileDialog = asFileDialog(shown);
+        if (!fileDialog)
+            return;
+        fileDialog->setViewMode(QFileDialog::Detail);
+        auto *tree = fileDialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (tree) {
+            const QAbstractItemModel *model = tree->model();
+            auto folder = [&] { return model->index(0, 0, tree->rootIndex()); };
+            if (QTest::qWaitFor([&] { return folder().data().toString() == QStringLiteral("sub"); }, 2000)) {
+                const int column = 2;
+                header = model->headerData(column, Qt::Horizontal).toString();
+                type = folder().siblingAtColumn(column).data().toString();
+            }
+        }
+        fileDialog->reject();
+    });
+    QVERIFY(!dialog.execute(nullptr));
+
+    QVERIFY(driver.fired());
+    QCOMPARE(header, QStringLiteral("Typ"));
+    QCOMPARE(type, QStringLiteral("Složka"));
 }
 
 void TestFileDialog::hostileFoldersListPromptly_data()
