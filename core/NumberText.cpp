@@ -18,8 +18,8 @@ namespace {
 // every conversion between text and binary goes through a private "C" locale.
 locale_t cLocale()
 {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
+    static const locale_t kCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return kCLocale;
 }
 
 bool isDigit(char c)
@@ -29,10 +29,10 @@ bool isDigit(char c)
 
 // Beyond this many powers of ten every significand overflows or vanishes, so
 // larger exponents are clamped here and the arithmetic below cannot overflow.
-constexpr std::int64_t exponentClamp = 1'000'000'000'000'000;
+constexpr std::int64_t kExponentClamp = 1'000'000'000'000'000;
 // A value whose leading digit sits further out than this is certainly out of
 // range (above ~1.19e4932) or certainly rounds to zero (below ~1.8e-4951).
-constexpr std::int64_t leadingExponentLimit = 5000;
+constexpr std::int64_t kLeadingExponentLimit = 5000;
 
 } // namespace
 
@@ -79,7 +79,7 @@ std::optional<long double> parse(std::string_view text, std::string_view separat
         }
         const std::size_t exponentBegin = pos;
         while (pos < size && isDigit(text[pos])) {
-            if (exponent < exponentClamp)
+            if (exponent < kExponentClamp)
                 exponent = exponent * 10 + (text[pos] - '0');
             ++pos;
         }
@@ -112,9 +112,9 @@ std::optional<long double> parse(std::string_view text, std::string_view separat
     const std::int64_t scale = exponent - static_cast<std::int64_t>(fractionDigits.size()) +
                                static_cast<std::int64_t>(trailingZeros);
     const std::int64_t leadingExponent = scale + static_cast<std::int64_t>(significand.size()) - 1;
-    if (leadingExponent > leadingExponentLimit)
+    if (leadingExponent > kLeadingExponentLimit)
         return std::nullopt;
-    if (leadingExponent < -leadingExponentLimit)
+    if (leadingExponent < -kLeadingExponentLimit)
         return zero;
 
     std::string plain;

@@ -6,10 +6,10 @@ class QWidget;
 
 // The common open and save dialogs, set up the way the program's buttons
 // describe them: name filters, a default extension, and the file name
-// chosen last time. Always Qt's own dialog
-// (not the desktop's), so that it looks the same everywhere, can carry a
-// picture preview and can be driven by tests: while execute() runs, the
-// QFileDialog is QApplication::activeModalWidget(). Nothing in it reads a
+// chosen last time. Always Qt's own dialog (not the desktop's), so that it
+// looks the same everywhere, can carry a picture preview and can be driven
+// by tests: while execute() runs, the QFileDialog is
+// QApplication::activeModalWidget(). Nothing in it reads a
 // file's contents except the preview, and that only from regular files of
 // a bounded size, so no FIFO, device or /proc entry can make it wait.
 class FileDialog {

@@ -12,7 +12,8 @@ public:
     // Real position files are under a kilobyte; a larger file than this is
     // refused unread.
     static constexpr qint64 kReadLimit = 1024 * 1024;
-    // The same, under the name code written before kReadLimit still uses.
+    // Its former name, still used by tests/helpers/HostileFiles.cpp; to go
+    // once that uses kReadLimit.
     static constexpr qint64 ReadLimit = kReadLimit;
 
     // Read: the file is only read, so it has to be there: a position to

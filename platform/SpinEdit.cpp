@@ -14,9 +14,9 @@
 #include <QToolButton>
 
 namespace {
-constexpr int buttonWidth = 15;
-constexpr int repeatDelayMs = 400;
-constexpr int repeatIntervalMs = 100;
+constexpr int kButtonWidth = 15;
+constexpr int kRepeatDelayMs = 400;
+constexpr int kRepeatIntervalMs = 100;
 
 QToolButton *makeStepButton(QWidget *parent, const char *name, Qt::ArrowType arrow)
 {
@@ -24,8 +24,8 @@ QToolButton *makeStepButton(QWidget *parent, const char *name, Qt::ArrowType arr
     button->setObjectName(QLatin1String(name));
     button->setArrowType(arrow);
     button->setAutoRepeat(true);
-    button->setAutoRepeatDelay(repeatDelayMs);
-    button->setAutoRepeatInterval(repeatIntervalMs);
+    button->setAutoRepeatDelay(kRepeatDelayMs);
+    button->setAutoRepeatInterval(kRepeatIntervalMs);
     // Clicking a button must not take the focus away from the text, or every
     // click would count as leaving the field.
     button->setFocusPolicy(Qt::NoFocus);
@@ -60,7 +60,7 @@ void SpinEdit::setValue(std::int32_t value)
 QSize SpinEdit::sizeHint() const
 {
     const QSize edit = m_edit->sizeHint();
-    return {edit.width() + buttonWidth, edit.height()};
+    return {edit.width() + kButtonWidth, edit.height()};
 }
 
 std::int32_t SpinEdit::clamped(std::int32_t value) const
@@ -124,7 +124,7 @@ bool SpinEdit::filterKey(const QKeyEvent *event)
 void SpinEdit::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int editWidth = std::max(0, width() - buttonWidth);
+    const int editWidth = std::max(0, width() - kButtonWidth);
     const int upHeight = height() / 2;
     m_edit->setGeometry(0, 0, editWidth, height());
     m_up->setGeometry(editWidth, 0, width() - editWidth, upHeight);
