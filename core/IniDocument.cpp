@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char c)
 {
@@ -61,7 +61,7 @@ struct Line {
 class LineScanner {
 public:
     explicit LineScanner(const std::string &bytes)
-        : m_bytes(bytes), m_pos(bytes.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0)
+        : m_bytes(bytes), m_pos(bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0)
     {
     }
 
@@ -202,13 +202,13 @@ std::string IniDocument::readString(std::string_view section, std::string_view k
         std::string_view(m_bytes).substr(location.valueBegin, location.valueEnd - location.valueBegin);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    if (value.size() > ValueLimit) {
+    if (value.size() > kValueLimit) {
         // Cut before a UTF-8 sequence rather than through it.
-        std::size_t cut = ValueLimit;
-        while (cut > ValueLimit - 3 && isUtf8Continuation(value[cut]))
+        std::size_t cut = kValueLimit;
+        while (cut > kValueLimit - 3 && isUtf8Continuation(value[cut]))
             --cut;
         if (isUtf8Continuation(value[cut]))
-            cut = ValueLimit;
+            cut = kValueLimit;
         value = value.substr(0, cut);
     }
     return std::string(value);
@@ -241,7 +241,7 @@ bool IniDocument::writeString(std::string_view section, std::string_view key, st
             added += eol;
     } else {
         const bool lastLineOpen =
-            m_bytes.size() > (m_bytes.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0) &&
+            m_bytes.size() > (m_bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0) &&
             m_bytes.back() != '\n' && m_bytes.back() != '\r';
         if (lastLineOpen)
             added += eol;

@@ -13,12 +13,12 @@
 // match regardless of ASCII case; only the first matching section is looked
 // at, and in it the first matching key wins; a line starting with ';' is a
 // comment and a line without '=' holds no key; a value in a matching pair of
-// quotes loses them and is cut to ValueLimit bytes.
+// quotes loses them and is cut to kValueLimit bytes.
 class IniDocument {
 public:
     // The profile functions read into a buffer of 2048 bytes with the
     // terminating zero.
-    static constexpr std::size_t ValueLimit = 2047;
+    static constexpr std::size_t kValueLimit = 2047;
 
     IniDocument() = default;
     static IniDocument fromBytes(std::string bytes);

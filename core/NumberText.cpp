@@ -18,8 +18,8 @@ namespace {
 // every conversion between text and binary goes through a private "C" locale.
 locale_t cLocale()
 {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
+    static const locale_t kCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return kCLocale;
 }
 
 bool isDigit(char c)
@@ -29,7 +29,7 @@ bool isDigit(char c)
 
 // A value whose leading digit sits further out than this is certainly out of
 // range (above ~1.19e4932) or certainly rounds to zero (below ~1.8e-4951).
-constexpr std::int64_t leadingExponentLimit = 5000;
+constexpr std::int64_t kLeadingExponentLimit = 5000;
 
 } // namespace
 
@@ -44,9 +44,9 @@ std::optional<long double> parse(std::string_view text, std::string_view separat
     if (decimal->significand.empty())
         return zero;
     const std::int64_t leadingExponent = decimal->leadingExponent();
-    if (leadingExponent > leadingExponentLimit)
+    if (leadingExponent > kLeadingExponentLimit)
         return std::nullopt;
-    if (leadingExponent < -leadingExponentLimit)
+    if (leadingExponent < -kLeadingExponentLimit)
         return zero;
 
     std::string plain;

@@ -1,11 +1,9 @@
 #include "BmpWriter.h"
 
+#include "FileErrorMessage.h"
 #include "WholeFileWriter.h"
 
 #include "Errors.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdint>
 #include <limits>
@@ -20,13 +18,6 @@ void putLittleEndian(char *&out, std::uint32_t value, int bytes)
         *out++ = static_cast<char>(value & 0xFFu);
         value >>= 8;
     }
-}
-
-[[noreturn]] void throwCannotCreate(const QString &fileName, const QString &reason)
-{
-    throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                              .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), reason)
-                              .toStdString());
 }
 } // namespace
 
@@ -84,5 +75,5 @@ void BmpWriter::save(const QImage &image, const QString &fileName, BitsPerPixel 
 {
     const QByteArray bytes = encode(image, depth);
     if (const auto failure = WholeFileWriter::write(fileName, bytes))
-        throwCannotCreate(fileName, *failure);
+        throw FileCreateError(fileErrorMessage(FileFailure::Create, fileName, *failure));
 }

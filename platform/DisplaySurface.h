@@ -10,8 +10,12 @@ class Bitmap;
 
 // The drawing surface of the image area. It keeps what was drawn on its
 // canvas (so uncovering the window needs no redraw of our own) and hands
-// to the window system only the part that changed since the last flush,
-// at most every 8 ms: a render draws far more often than screens refresh.
+// to the window system only the part that changed since the last flush:
+// a render draws far more often than screens refresh. A flush asks for a
+// repaint at most every 8 ms, and sooner only for a waiting part that a
+// change far from it would otherwise stretch. The repaint itself waits for
+// the window's events, which a running render lets through at its own
+// pace (every 15 ms in the main window).
 class DisplaySurface : public QWidget {
     Q_OBJECT
 public:

@@ -33,16 +33,16 @@ QString withFullStop(const QString &message)
 
 QString visibleText(const QString &message)
 {
-    constexpr char16_t controlPictures = 0x2400;
-    constexpr char16_t deletePicture = 0x2421;
+    constexpr char16_t kControlPictures = 0x2400;
+    constexpr char16_t kDeletePicture = 0x2421;
     QString shown;
     shown.reserve(message.size());
     for (const QChar c : message) {
         const char16_t code = c.unicode();
         if (code < 0x20)
-            shown += QChar(char16_t(controlPictures + code));
+            shown += QChar(char16_t(kControlPictures + code));
         else if (code == 0x7F)
-            shown += QChar(deletePicture);
+            shown += QChar(kDeletePicture);
         else if (code >= 0x80 && code <= 0x9F)
             shown += QStringLiteral("\\x") + QString::number(code, 16).toUpper();
         else

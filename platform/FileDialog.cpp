@@ -15,21 +15,6 @@ namespace {
 // at most, and larger files go without a preview.
 constexpr qint64 kPreviewReadLimit = 16 * 1024 * 1024;
 
-// Qt shows the patterns after the description in parentheses; a
-// description that already ends with them is kept as it is.
-QString nameFilter(const QString &description, const QString &patterns)
-{
-    const QString spaced = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    const QString trimmed = description.trimmed();
-    const qsizetype open = trimmed.lastIndexOf(QLatin1Char('('));
-    if (open >= 0 && trimmed.endsWith(QLatin1Char(')'))) {
-        const QString shown = trimmed.mid(open + 1, trimmed.size() - open - 2).trimmed();
-        if (shown == patterns || shown == spaced)
-            return trimmed.left(open) + QLatin1Char('(') + spaced + QLatin1Char(')');
-    }
-    return trimmed + QStringLiteral(" (") + spaced + QLatin1Char(')');
-}
-
 void showPreview(QLabel *preview, const QString &path)
 {
     preview->clear();
@@ -78,15 +63,6 @@ void addPreviewPane(QFileDialog &dialog)
 }
 } // namespace
 
-QStringList FileDialog::nameFilters(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters.append(nameFilter(parts[i], parts[i + 1]));
-    return filters;
-}
-
 QString FileDialog::withDefaultExt(const QString &name, const QString &extension)
 {
     if (extension.isEmpty() || QFileInfo(name).fileName().contains(QLatin1Char('.')))
@@ -105,9 +81,8 @@ bool FileDialog::execute(QWidget *parent)
     dialog.setAcceptMode(m_mode == Mode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(m_mode == Mode::Open && m_fileMustExist ? QFileDialog::ExistingFile
                                                                : QFileDialog::AnyFile);
-    const QStringList filters = nameFilters(m_filter);
-    if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
+    if (!m_filter.isEmpty())
+        dialog.setNameFilter(m_filter);
     dialog.setDefaultSuffix(m_defaultExt);
     if (!m_fileName.isEmpty()) {
         const QFileInfo last(m_fileName);

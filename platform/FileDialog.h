@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
 // The common open and save dialogs, set up the way the program's buttons
-// describe them: a filter list in "Description|*.ext|..." form, a default
-// extension, and the file name chosen last time. Always Qt's own dialog
-// (not the desktop's), so that it looks the same everywhere, can carry a
-// picture preview and can be driven by tests: while execute() runs, the
-// QFileDialog is QApplication::activeModalWidget(). Nothing in it reads a
+// describe them: name filters, a default extension, and the file name
+// chosen last time. Always Qt's own dialog (not the desktop's), so that it
+// looks the same everywhere, can carry a picture preview and can be driven
+// by tests: while execute() runs, the QFileDialog is
+// QApplication::activeModalWidget(). Nothing in it reads a
 // file's contents except the preview, and that only from regular files of
 // a bounded size, so no FIFO, device or /proc entry can make it wait.
 class FileDialog {
@@ -19,7 +18,8 @@ public:
 
     explicit FileDialog(Mode mode) : m_mode(mode) {}
 
-    // "Pozice výřezu|*.pos" pairs; several patterns are separated by ';'.
+    // Qt's name filters, as shown: "Pozice výřezu (*.pos)", the patterns in
+    // the parentheses separated by spaces; several filters separated by ";;".
     void setFilter(const QString &filter) { m_filter = filter; }
     const QString &filter() const { return m_filter; }
 
@@ -45,10 +45,6 @@ public:
     // questioned. Returns false, keeping fileName(), when the user cancels
     // or the chosen name is empty.
     bool execute(QWidget *parent);
-
-    // The filter as Qt's name filters: "Bitmaps (*.bmp)|*.bmp" gives
-    // "Bitmaps (*.bmp)", "Pozice|*.pos;*.ini" gives "Pozice (*.pos *.ini)".
-    static QStringList nameFilters(const QString &filter);
 
     // name plus "." and extension when the name's last part has no dot.
     static QString withDefaultExt(const QString &name, const QString &extension);

@@ -14,6 +14,19 @@ bool isRoot(const QFileInfo &info)
 {
     return QDir(info.absoluteFilePath()).isRoot();
 }
+
+// The same words as Qt's own provider on this system, so that Qt's
+// translations apply. Qt 6 keeps them under the provider's name; the
+// translations of Qt 5's time, which some languages (Czech among them)
+// still ship, under the file dialog's.
+QString typeText(const char *source, const char *disambiguation = nullptr)
+{
+    const QString translated =
+        QCoreApplication::translate("QAbstractFileIconProvider", source, disambiguation);
+    if (translated != QLatin1String(source))
+        return translated;
+    return QCoreApplication::translate("QFileDialog", source, disambiguation);
+}
 } // namespace
 
 QIcon FileIconProvider::icon(const QFileInfo &info) const
@@ -32,19 +45,15 @@ QIcon FileIconProvider::icon(const QFileInfo &info) const
 
 QString FileIconProvider::type(const QFileInfo &info) const
 {
-    // The same words as Qt's own provider, so its translations apply.
-    auto text = [](const char *source) {
-        return QCoreApplication::translate("QAbstractFileIconProvider", source);
-    };
     if (isRoot(info))
-        return text("Drive");
+        return typeText("Drive");
     if (info.isDir())
-        return text("Folder");
+        return typeText("Folder", "All other platforms");
     if (info.isFile()) {
         const QMimeType mime = typeByName(info);
         return mime.comment().isEmpty() ? mime.name() : mime.comment();
     }
     if (info.isSymLink())
-        return text("Alias");
-    return text("Unknown");
+        return typeText("Shortcut", "All other platforms");
+    return typeText("Unknown");
 }

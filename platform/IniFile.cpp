@@ -1,12 +1,12 @@
 #include "IniFile.h"
 
+#include "FileErrorMessage.h"
 #include "RegularFile.h"
 #include "WholeFileWriter.h"
 
 #include "Errors.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 std::string toBytes(const QString &text)
@@ -18,9 +18,11 @@ std::string toBytes(const QString &text)
 
 IniFile::IniFile(const QString &fileName, Access access) : m_fileName(fileName)
 {
-    const RegularFile::Contents contents = RegularFile::read(fileName, ReadLimit);
+    const RegularFile::Contents contents = RegularFile::read(fileName, kReadLimit);
     switch (contents.status) {
     case RegularFile::Contents::Status::Missing:
+        if (access == Access::Read)
+            throw cannotOpenError(fileName, contents.reason);
         return;
     case RegularFile::Contents::Status::Refused:
         if (access == Access::Update && !contents.tooLarge)
@@ -39,9 +41,7 @@ void IniFile::throwUnableToWrite() const
 
 IniFileError IniFile::cannotOpenError(const QString &fileName, const QString &reason)
 {
-    return IniFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), reason)
-                            .toStdString());
+    return IniFileError(fileErrorMessage(FileFailure::Open, fileName, reason));
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const

@@ -11,16 +11,23 @@ class IniFile {
 public:
     // Real position files are under a kilobyte; a larger file than this is
     // refused unread.
-    static constexpr qint64 ReadLimit = 1024 * 1024;
+    static constexpr qint64 kReadLimit = 1024 * 1024;
+    // Its former name, still used by tests/helpers/HostileFiles.cpp; to go
+    // once that uses kReadLimit.
+    static constexpr qint64 ReadLimit = kReadLimit;
 
-    // Read: the file is only read. Update: it is read to be written back
-    // with the changes, so failing to read it is failing to write it.
+    // Read: the file is only read, so it has to be there: a position to
+    // load that is missing is an error like any other. Update: it is read
+    // to be written back with the changes; a missing file is an empty
+    // document, which updateFile() creates, and failing to read an existing
+    // file is failing to write it.
     enum class Access { Read, Update };
 
-    // A missing file is an empty document. A file that is not a regular one,
-    // cannot be read or is larger than ReadLimit throws IniFileError: "Cannot
-    // open file "<full name>". <reason>" for reading, "Unable to write to
-    // <name>" for an update (except the size, which says why).
+    // Throws IniFileError "Cannot open file "<full name>". <reason>" when
+    // the file cannot be read: it is missing (Read only; the system's text,
+    // e.g. for ENOENT), not a regular file, not readable or larger than
+    // kReadLimit. For an update the message is "Unable to write to <name>"
+    // instead, except for the size, which says why.
     explicit IniFile(const QString &fileName, Access access = Access::Read);
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
@@ -34,8 +41,8 @@ public:
     // was if that fails (IniFileError). Does nothing when nothing was written.
     void updateFile();
 
-    // The error for a file that cannot be opened for reading, as the
-    // constructor throws it: "Cannot open file "<full name>". <reason>".
+    // The error the constructor throws for a file it cannot read:
+    // "Cannot open file "<full name>". <reason>".
     static IniFileError cannotOpenError(const QString &fileName, const QString &reason);
 
 private:

@@ -80,6 +80,7 @@ RegularFile::Contents RegularFile::read(const QString &fileName, qint64 limit)
     struct stat info {};
     if (::stat(path.constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         contents.status = Contents::Status::Missing;
+        contents.reason = qt_error_string(errno);
         return contents;
     }
     contents.status = Contents::Status::Refused;

@@ -16,14 +16,16 @@ public:
         enum class Status { Read, Missing, Refused };
         Status status = Status::Missing;
         QByteArray bytes;
-        // Why it was refused: the system's text, or one of the two below.
+        // Why it was refused or is missing: the system's text, or one of
+        // the two below.
         QString reason;
         bool tooLarge = false;
     };
 
     // The whole file when it is a regular file of at most limit bytes. A
     // name that leads nowhere (no such file or folder, a dangling link) is
-    // Missing. Anything else that is not a regular file is never opened.
+    // Missing, with the system's reason. Anything else that is not a
+    // regular file is never opened.
     static Contents read(const QString &fileName, qint64 limit);
 
     // Empty when fileName does not exist or is a regular file that may be

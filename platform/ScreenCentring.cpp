@@ -13,6 +13,13 @@ void ScreenCentring::install(QWidget *window)
 namespace {
 constexpr int kRetryIntervalMs = 50;
 constexpr int kRetries = 40;
+
+// Where a frame of the given size has its top left when centred on area.
+QPoint centredTopLeft(const QRect &area, const QSize &frameSize)
+{
+    return {area.x() + (area.width() - frameSize.width()) / 2,
+            area.y() + (area.height() - frameSize.height()) / 2};
+}
 } // namespace
 
 ScreenCentring::ScreenCentring(QWidget *window) : QObject(window), m_window(window)
@@ -69,13 +76,9 @@ void ScreenCentring::centre()
     const QScreen *screen = m_window->screen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
     // For a window, the position is that of its frame; without one known,
     // the frame is the client area.
-    const QSize frameSize = frame().size();
-    const QPoint topLeft(area.x() + (area.width() - frameSize.width()) / 2,
-                         area.y() + (area.height() - frameSize.height()) / 2);
-    m_window->move(topLeft);
+    m_window->move(centredTopLeft(screen->availableGeometry(), frame().size()));
 }
 
 // The platform window's own idea of the frame: the widget's copy of it is
@@ -91,10 +94,8 @@ bool ScreenCentring::isCentred() const
     const QScreen *screen = m_window->screen();
     if (!screen)
         return true;
-    const QRect area = screen->availableGeometry();
     const QRect framed = frame();
-    return framed.topLeft() == QPoint(area.x() + (area.width() - framed.width()) / 2,
-                                      area.y() + (area.height() - framed.height()) / 2);
+    return framed.topLeft() == centredTopLeft(screen->availableGeometry(), framed.size());
 }
 
 // Once the frame is known and the window sits centred by it, the window is

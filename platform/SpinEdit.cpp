@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include "Add32.h"
 #include "DecimalSeparator.h"
 #include "IntegerText.h"
 #include "SingleLineValidator.h"
@@ -13,9 +14,9 @@
 #include <QToolButton>
 
 namespace {
-constexpr int buttonWidth = 15;
-constexpr int repeatDelayMs = 400;
-constexpr int repeatIntervalMs = 100;
+constexpr int kButtonWidth = 15;
+constexpr int kRepeatDelayMs = 400;
+constexpr int kRepeatIntervalMs = 100;
 
 QToolButton *makeStepButton(QWidget *parent, const char *name, Qt::ArrowType arrow)
 {
@@ -23,8 +24,8 @@ QToolButton *makeStepButton(QWidget *parent, const char *name, Qt::ArrowType arr
     button->setObjectName(QLatin1String(name));
     button->setArrowType(arrow);
     button->setAutoRepeat(true);
-    button->setAutoRepeatDelay(repeatDelayMs);
-    button->setAutoRepeatInterval(repeatIntervalMs);
+    button->setAutoRepeatDelay(kRepeatDelayMs);
+    button->setAutoRepeatInterval(kRepeatIntervalMs);
     // Clicking a button must not take the focus away from the text, or every
     // click would count as leaving the field.
     button->setFocusPolicy(Qt::NoFocus);
@@ -59,7 +60,7 @@ void SpinEdit::setValue(std::int32_t value)
 QSize SpinEdit::sizeHint() const
 {
     const QSize edit = m_edit->sizeHint();
-    return {edit.width() + buttonWidth, edit.height()};
+    return {edit.width() + kButtonWidth, edit.height()};
 }
 
 std::int32_t SpinEdit::clamped(std::int32_t value) const
@@ -73,8 +74,7 @@ std::int32_t SpinEdit::clamped(std::int32_t value) const
 void SpinEdit::step(std::int32_t delta)
 {
     // Stepping past either end of the 32-bit range wraps round.
-    const std::uint32_t bits = static_cast<std::uint32_t>(value()) + static_cast<std::uint32_t>(delta);
-    setValue(static_cast<std::int32_t>(bits));
+    setValue(add32(value(), delta));
 }
 
 bool SpinEdit::eventFilter(QObject *watched, QEvent *event)
@@ -124,7 +124,7 @@ bool SpinEdit::filterKey(const QKeyEvent *event)
 void SpinEdit::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int editWidth = std::max(0, width() - buttonWidth);
+    const int editWidth = std::max(0, width() - kButtonWidth);
     const int upHeight = height() / 2;
     m_edit->setGeometry(0, 0, editWidth, height());
     m_up->setGeometry(editWidth, 0, width() - editWidth, upHeight);

@@ -8,13 +8,17 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <atomic>
 #include <chrono>
@@ -130,7 +134,7 @@ private:
 FileDialog pictureDialog()
 {
     FileDialog dialog(FileDialog::Mode::Save);
-    dialog.setFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+    dialog.setFilter(QStringLiteral("Bitmaps (*.bmp)"));
     dialog.setDefaultExt(QStringLiteral("bmp"));
     dialog.setPicturePreview(true);
     return dialog;
@@ -142,14 +146,15 @@ class TestFileDialog : public QObject {
 
 private slots:
     void initTestCase();
-    void nameFilters_data();
-    void nameFilters();
+    void filterIsShownAndApplied_data();
+    void filterIsShownAndApplied();
     void saveTakesTypedName_data();
     void saveTakesTypedName();
     void reopensWithLastNameAndCancelKeepsIt();
     void openRequiresExistingFile_data();
     void openRequiresExistingFile();
     void previewShowsSelectedPicture();
+    void typeColumnSpeaksTheDialogsLanguage();
     void hostileFoldersListPromptly_data();
     void hostileFoldersListPromptly();
 };
@@ -161,26 +166,75 @@ void TestFileDialog::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void TestFileDialog::nameFilters_data()
+void TestFileDialog::filterIsShownAndApplied_data()
 {
     QTest::addColumn<QString>("filter");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("shown");
+    // The files the first filter lists, in the order listed.
+    QTest::addColumn<QStringList>("listed");
 
-    QTest::newRow("patterns added") << QStringLiteral("Pozice výřezu|*.pos")
-                                    << QStringList{QStringLiteral("Pozice výřezu (*.pos)")};
-    QTest::newRow("patterns already shown")
-        << QStringLiteral("Bitmaps (*.bmp)|*.bmp") << QStringList{QStringLiteral("Bitmaps (*.bmp)")};
+    const QStringList all{QStringLiteral("notes.txt"), QStringLiteral("picture.bmp"),
+                          QStringLiteral("picture.png"), QStringLiteral("view.pos")};
+    QTest::newRow("position files") << QStringLiteral("Pozice výřezu (*.pos)")
+                                    << QStringList{QStringLiteral("Pozice výřezu (*.pos)")}
+                                    << QStringList{QStringLiteral("view.pos")};
+    QTest::newRow("bitmaps") << QStringLiteral("Bitmaps (*.bmp)")
+                             << QStringList{QStringLiteral("Bitmaps (*.bmp)")}
+                             << QStringList{QStringLiteral("picture.bmp")};
     QTest::newRow("several filters and patterns")
-        << QStringLiteral("Obrázky|*.bmp;*.png|Vše (*.*)|*.*")
-        << QStringList{QStringLiteral("Obrázky (*.bmp *.png)"), QStringLiteral("Vše (*.*)")};
-    QTest::newRow("none") << QString() << QStringList();
+        << QStringLiteral("Obrázky (*.bmp *.png);;Vše (*)")
+        << QStringList{QStringLiteral("Obrázky (*.bmp *.png)"), QStringLiteral("Vše (*)")}
+        << QStringList{QStringLiteral("picture.bmp"), QStringLiteral("picture.png")};
+    QTest::newRow("none") << QString() << QStringList{QFileDialog::tr("All Files (*)")} << all;
 }
 
-void TestFileDialog::nameFilters()
+// The dialog shows each filter as given and lists only the files that
+// its patterns match.
+void TestFileDialog::filterIsShownAndApplied()
 {
     QFETCH(QString, filter);
-    QFETCH(QStringList, expected);
-    QCOMPARE(FileDialog::nameFilters(filter), expected);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, listed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"notes.txt", "picture.bmp", "picture.png", "view.pos"})
+        QVERIFY(touch(dir.filePath(QLatin1String(name))));
+    FileDialog dialog(FileDialog::Mode::Open);
+    dialog.setFilter(filter);
+    dialog.setInitialDir(dir.path());
+
+    QStringList shownFilters, listedFiles;
+    const ModalDriver driver([&](QWidget *shownWidget) {
+        QFileDialog *fileDialog = asFileDialog(shownWidget);
+        if (!fileDialog)
+            return;
+        shownFilters = fileDialog->nameFilters();
+        auto *list = fileDialog->findChild<QListView *>(QStringLiteral("listView"));
+        if (list) {
+            // The folder is read in the background; what is listed is what
+            // can be chosen.
+            auto names = [&] {
+                QStringList found;
+                const QAbstractItemModel *model = list->model();
+                for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                    const QModelIndex item = model->index(row, 0, list->rootIndex());
+                    if (item.flags() & Qt::ItemIsEnabled)
+                        found.append(item.data().toString());
+                }
+                return found;
+            };
+            // Should it never settle, the comparison below shows on what.
+            static_cast<void>(QTest::qWaitFor([&] { return names() == listed; }, 2000));
+            listedFiles = names();
+        }
+        fileDialog->reject();
+    });
+    QVERIFY(!dialog.execute(nullptr));
+
+    QVERIFY(driver.fired());
+    QCOMPARE(shownFilters, shown);
+    QCOMPARE(listedFiles, listed);
 }
 
 void TestFileDialog::saveTakesTypedName_data()
@@ -276,7 +330,7 @@ void TestFileDialog::openRequiresExistingFile()
     QVERIFY(dir.isValid());
     QVERIFY(touch(dir.filePath(QStringLiteral("view.pos"))));
     FileDialog dialog(FileDialog::Mode::Open);
-    dialog.setFilter(QStringLiteral("Pozice výřezu|*.pos"));
+    dialog.setFilter(QStringLiteral("Pozice výřezu (*.pos)"));
     dialog.setDefaultExt(QStringLiteral("pos"));
     dialog.setFileMustExist(true);
     dialog.setInitialDir(dir.path());
@@ -340,6 +394,46 @@ void TestFileDialog::previewShowsSelectedPicture()
     QVERIFY(previewSize.width() <= 600 && previewSize.width() == previewSize.height());
 }
 
+// With Qt's Czech translation installed, as the program does under a Czech
+// interface, the detail view's type column is Czech too.
+void TestFileDialog::typeColumnSpeaksTheDialogsLanguage()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QLocale(QLocale::Czech, QLocale::Czechia), QStringLiteral("qtbase"),
+                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    FileDialog dialog(FileDialog::Mode::Open);
+    dialog.setFilter(QStringLiteral("Pozice výřezu (*.pos)"));
+    dialog.setInitialDir(dir.path());
+
+    QString header, type;
+    const ModalDriver driver([&](QWidget *shown) {
+        QFileDialog *fileDialog = asFileDialog(shown);
+        if (!fileDialog)
+            return;
+        fileDialog->setViewMode(QFileDialog::Detail);
+        auto *tree = fileDialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (tree) {
+            const QAbstractItemModel *model = tree->model();
+            auto folder = [&] { return model->index(0, 0, tree->rootIndex()); };
+            if (QTest::qWaitFor([&] { return folder().data().toString() == QStringLiteral("sub"); }, 2000)) {
+                const int column = 2;
+                header = model->headerData(column, Qt::Horizontal).toString();
+                type = folder().siblingAtColumn(column).data().toString();
+            }
+        }
+        fileDialog->reject();
+    });
+    QVERIFY(!dialog.execute(nullptr));
+
+    QVERIFY(driver.fired());
+    QCOMPARE(header, QStringLiteral("Typ"));
+    QCOMPARE(type, QStringLiteral("Složka"));
+}
+
 void TestFileDialog::hostileFoldersListPromptly_data()
 {
     QTest::addColumn<bool>("picture");
@@ -369,7 +463,7 @@ void TestFileDialog::hostileFoldersListPromptly()
 
     FileDialog dialog = picture ? pictureDialog() : FileDialog(FileDialog::Mode::Open);
     if (!picture) {
-        dialog.setFilter(QStringLiteral("Pozice výřezu|*.pos"));
+        dialog.setFilter(QStringLiteral("Pozice výřezu (*.pos)"));
         dialog.setFileMustExist(true);
     }
     dialog.setInitialDir(dir.path());

@@ -278,7 +278,7 @@ void TestIniDocument::garbageReadsAndWritesConsistently()
         }
         IniDocument document = IniDocument::fromBytes(bytes);
         const std::string before = document.readString("a", "b", "DEF");
-        QVERIFY(before.size() <= IniDocument::ValueLimit);
+        QVERIFY(before.size() <= IniDocument::kValueLimit);
 
         QVERIFY(document.writeString("a", "b", "value"));
         QCOMPARE(document.readString("a", "b", "DEF"), std::string("value"));
@@ -311,7 +311,7 @@ void TestIniDocument::veryLongLines()
     const std::string longText(100'000, 'v');
     IniDocument document = IniDocument::fromBytes("[" + longText + "]\n" + longText + "\n[window]\n" +
                                                   longText + "\nr=" + longText + "\n");
-    QCOMPARE(document.readString("window", "r", "DEF"), std::string(IniDocument::ValueLimit, 'v'));
+    QCOMPARE(document.readString("window", "r", "DEF"), std::string(IniDocument::kValueLimit, 'v'));
     QVERIFY(document.writeString("window", "r", "1"));
     QCOMPARE(toQt(document.bytes()),
              toQt("[" + longText + "]\n" + longText + "\n[window]\n" + longText + "\nr=1\n"));

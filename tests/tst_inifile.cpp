@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
@@ -54,7 +55,9 @@ class TestIniFile : public QObject {
 
 private slots:
     void savesNewFileAndReadsItBack();
-    void missingFileGivesDefaultsAndIsNotCreated();
+    void missingFileToUpdateIsEmptyAndNotCreated();
+    void missingFileToReadThrows_data();
+    void missingFileToReadThrows();
     void readingOnlyLeavesFileUntouched();
     void saveKeepsRestOfFileAndPermissions();
     void failedSaveLeavesPreviousFile_data();
@@ -74,7 +77,7 @@ void TestIniFile::savesNewFileAndReadsItBack()
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("view.pos");
 
-    IniFile file(fileName);
+    IniFile file(fileName, IniFile::Access::Update);
     file.writeString("window", "topleft.img", QStringLiteral("0,5 žluťoučký"));
     file.writeString("window", "iter", "30");
     file.updateFile();
@@ -87,16 +90,50 @@ void TestIniFile::savesNewFileAndReadsItBack()
     QCOMPARE(reread.readString("window", "r", "DEF"), QStringLiteral("DEF"));
 }
 
-void TestIniFile::missingFileGivesDefaultsAndIsNotCreated()
+void TestIniFile::missingFileToUpdateIsEmptyAndNotCreated()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("missing.pos");
 
-    IniFile file(fileName);
+    IniFile file(fileName, IniFile::Access::Update);
     QCOMPARE(file.readString("window", "r", "1"), QStringLiteral("1"));
     file.updateFile();
     QVERIFY(!QFileInfo::exists(fileName));
+}
+
+void TestIniFile::missingFileToReadThrows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("no such file") << "missing.pos" << ENOENT;
+    QTest::newRow("dangling link") << "link.pos" << ENOENT;
+    QTest::newRow("folder missing") << "gone/view.pos" << ENOENT;
+    QTest::newRow("folder is a file") << "file/view.pos" << ENOTDIR;
+}
+
+// A position to load that is not there is reported as the system names it,
+// however the name leads nowhere; nothing is created.
+void TestIniFile::missingFileToReadThrows()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(symlink("nowhere.pos", QFile::encodeName(dir.filePath("link.pos")).constData()), 0);
+    putFile(dir.filePath("file"), "[window]\nr=1\n");
+    const QStringList entries =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QString fileName = dir.filePath(name);
+
+    QString shown;
+    try {
+        const IniFile file(fileName);
+    } catch (const IniFileError &error) {
+        shown = QString::fromStdString(error.what());
+    }
+    QCOMPARE(shown, cannotOpen(fileName, qt_error_string(error)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), entries);
 }
 
 void TestIniFile::readingOnlyLeavesFileUntouched()
@@ -128,7 +165,7 @@ void TestIniFile::saveKeepsRestOfFileAndPermissions()
     const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(fileName, permissions));
 
-    IniFile file(fileName);
+    IniFile file(fileName, IniFile::Access::Update);
     file.writeString("window", "r", "2");
     file.writeString("window", "g", "3");
     file.updateFile();
@@ -166,7 +203,7 @@ void TestIniFile::failedSaveLeavesPreviousFile()
     else if (obstacle == "folder is a file")
         fileName = dir.filePath("view.pos/view.pos");
 
-    IniFile file(fileName);
+    IniFile file(fileName, IniFile::Access::Update);
     // Big enough to go over the size limit, and so that a partial write
     // would show.
     file.writeString("window", "r", QString(100'000, 'x'));
@@ -250,7 +287,7 @@ void TestIniFile::hostileFileLoads_data()
     QTest::newRow("FIFO") << "FIFO" << notRegular << QString();
     QTest::newRow("link to /dev/zero") << "link to /dev/zero" << notRegular << QString();
     QTest::newRow("folder") << "folder" << qt_error_string(EISDIR) << QString();
-    QTest::newRow("dangling link") << "dangling link" << QString() << "DEF";
+    QTest::newRow("dangling link") << "dangling link" << qt_error_string(ENOENT) << QString();
     QTest::newRow("no read permission") << "no read permission" << qt_error_string(EACCES) << QString();
 }
 

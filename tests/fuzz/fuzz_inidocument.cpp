@@ -1,6 +1,6 @@
 // Reading and updating an initialisation document, on any bytes:
 // - a written key reads back as the value (blanks around it and a pair of
-//   quotes dropped, cut to ValueLimit bytes);
+//   quotes dropped, cut to kValueLimit bytes);
 // - every other key of every section reads as before;
 // - the bytes outside the edited line are identical;
 // - writing the same value again changes nothing;
@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::string read = document.readString(section, key, "\x01missing");
     const std::string expected = readBack(value);
-    if (expected.size() <= IniDocument::ValueLimit)
+    if (expected.size() <= IniDocument::kValueLimit)
         FUZZ_CHECK(read == expected);
     else
-        FUZZ_CHECK(read.size() + 3 >= IniDocument::ValueLimit && expected.starts_with(read));
+        FUZZ_CHECK(read.size() + 3 >= IniDocument::kValueLimit && expected.starts_with(read));
 
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (sameName(names[i].first, section) && sameName(names[i].second, key))
