@@ -77,11 +77,11 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     startupTimer->setObjectName(QStringLiteral("startupTimer"));
     startupTimer->setInterval(kStartupDelayMs);
 
-    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp)"));
     savePictureDialog.setDefaultExt(QStringLiteral("bmp"));
     savePictureDialog.setPicturePreview(true);
     for (FileDialog *dialog : {&savePositionDialog, &loadPositionDialog}) {
-        dialog->setFilter(QStringLiteral("Pozice výřezu|*.pos"));
+        dialog->setFilter(QStringLiteral("Pozice výřezu (*.pos)"));
         dialog->setDefaultExt(QStringLiteral("pos"));
     }
     loadPositionDialog.setFileMustExist(true);

@@ -12,9 +12,6 @@ public:
     // Real position files are under a kilobyte; a larger file than this is
     // refused unread.
     static constexpr qint64 kReadLimit = 1024 * 1024;
-    // Its former name, still used by tests/helpers/HostileFiles.cpp; to go
-    // once that uses kReadLimit.
-    static constexpr qint64 ReadLimit = kReadLimit;
 
     // Read: the file is only read, so it has to be there: a position to
     // load that is missing is an error like any other. Update: it is read
@@ -41,11 +38,10 @@ public:
     // was if that fails (IniFileError). Does nothing when nothing was written.
     void updateFile();
 
+private:
     // The error the constructor throws for a file it cannot read:
     // "Cannot open file "<full name>". <reason>".
     static IniFileError cannotOpenError(const QString &fileName, const QString &reason);
-
-private:
     [[noreturn]] void throwUnableToWrite() const;
 
     QString m_fileName;

@@ -49,7 +49,7 @@ bool makeHostile(const QString &kind, const QString &path)
         return writeBytes(path, QByteArray("[window]\ntopleft.rel=0\0\n", 24));
     if (kind == "at the bound" || kind == "over the bound") {
         QByteArray bytes =
-            kHostileValidFile + QByteArray(IniFile::ReadLimit - kHostileValidFile.size() - 1, ' ') + '\n';
+            kHostileValidFile + QByteArray(IniFile::kReadLimit - kHostileValidFile.size() - 1, ' ') + '\n';
         if (kind == "over the bound")
             bytes += '\n';
         return writeBytes(path, bytes);

@@ -7,7 +7,7 @@
 // position file or picture: "empty", "binary garbage", "UTF-16 with BOM",
 // "CR line ends", "10 MB single line", "NUL in value" (r=0<NUL> 1),
 // "NUL in coordinate" (topleft.rel=0<NUL>),
-// "at the bound" and "over the bound" (of IniFile::ReadLimit, holding
+// "at the bound" and "over the bound" (of IniFile::kReadLimit, holding
 // r=2), "FIFO", "link to /dev/zero", "folder", "dangling link" (to
 // target.pos beside it) and "no read permission" (mode 200, holding r=2).
 // Section "window" has r=2 where the kind holds a readable file at all.
