@@ -4,15 +4,20 @@
 
 #include "ColourScheme.h"
 #include "ColumnCursor.h"
+#include "DecimalSeparator.h"
+#include "DeepView.h"
 #include "EscapeKernel.h"
+#include "ExactText.h"
 #include "Extended.h"
 #include "ImageGeometry.h"
+#include "PrecisionWall.h"
 #include "ViewWindow.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -34,6 +39,7 @@ struct View {
     double dx = 0, dy = 0, left = 0, top = 0;
     std::int32_t limit = 0;
     std::uint8_t indexR = 0, indexG = 0, indexB = 0; // low bytes of the colour fields
+    bool deep = false;                               // past the extended path (needsDeepPath)
 };
 
 // Reads the fields in the order whose first failure is the one reported.
@@ -51,15 +57,57 @@ View readView(const ViewFields &fields)
     view.indexR = lowByte(fields.scheme[ViewFields::kRed]);
     view.indexG = lowByte(fields.scheme[ViewFields::kGreen]);
     view.indexB = lowByte(fields.scheme[ViewFields::kBlue]);
+    view.deep = needsDeepPath(window);
     return view;
+}
+
+// Bits beyond the texts' own digits when they are read exactly.
+constexpr mpfr_prec_t kTextGuardBits = 64;
+
+// The corners of a deep view read exactly from texts that readView took:
+// at the precision that holds every digit the texts have.
+std::shared_ptr<DeepView> deepViewOf(const ViewFields &fields, std::int32_t limit)
+{
+    mpfr_prec_t bits = 0;
+    for (const std::string &text : fields.coordinates)
+        if (const auto shape = ExactText::shape(text, decimalSeparator()))
+            bits = std::max(bits, ExactText::bitsForDigits(shape->significantDigits));
+    bits += kTextGuardBits;
+    const auto corner = [&](ViewFields::Coordinate i) {
+        return ExactText::toMpfr(fields.coordinates[i], bits);
+    };
+    return std::make_shared<DeepView>(corner(ViewFields::kLeft), corner(ViewFields::kRight),
+                                      corner(ViewFields::kTop), corner(ViewFields::kBottom), limit);
+}
+
+// Handlers run nested in the render here. The render goes on unless one of
+// them cleared busy: a nested render that ended, or the draw button.
+bool letEventsIn(const RenderState &state, Clock::time_point &lastEvents)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    lastEvents = Clock::now();
+    return state.busy;
+}
+
+// Computes a deep view's reference orbit in slices of a few milliseconds,
+// letting events in as a render does. False when the render was abandoned.
+bool completeOrbit(DeepView &deep, const RenderState &state, Clock::time_point &lastEvents)
+{
+    while (!deep.advance(deep.orbitSliceSteps()))
+        if (Clock::now() - lastEvents >= kEventInterval && !letEventsIn(state, lastEvents))
+            return false;
+    return true;
 }
 
 // The work of one renderView from column to column.
 class RenderPass {
 public:
-    RenderPass(MainWindow &window, const View &view)
+    // deep: the view's orbit, complete for its limit, when it is past the
+    // extended path.
+    RenderPass(MainWindow &window, const View &view, std::shared_ptr<DeepView> deep, Clock::time_point lastEvents)
         : m_window(window), m_state(window.renderState()), m_scheme(view.indexR, view.indexG, view.indexB),
-          m_steps(window.renderWorkers(), {view.dx, view.dy, view.left, view.top}, view.limit)
+          m_workView{view.dx, view.dy, view.left, view.top, deep}, m_deep(std::move(deep)),
+          m_steps(window.renderWorkers(), m_workView, view.limit), m_lastEvents(lastEvents)
     {
     }
 
@@ -75,20 +123,32 @@ public:
 private:
     void colourRun(int x, int first, int done);
     bool eventsDue() const { return Clock::now() - m_lastEvents >= kEventInterval; }
-    bool letEventsIn();
+    bool letEventsIn() { return ::letEventsIn(m_state, m_lastEvents); }
+    bool coverDeepLimit(std::int32_t limit);
 
     MainWindow &m_window;
     RenderState &m_state;
     ColourScheme m_scheme;
+    RenderWorkers::View m_workView;
+    // A deep view's exact corners and reference orbit, or none. The job and
+    // whoever computes with them hold them too; a higher limit than the
+    // orbit covers replaces them by an extended copy.
+    std::shared_ptr<DeepView> m_deep;
     ColumnCursor m_steps;
-    Clock::time_point m_lastEvents = Clock::now();
+    Clock::time_point m_lastEvents;
     QRgb m_colours[kImageSize];
 };
 
 bool RenderPass::drawColumn(int x)
 {
     std::int32_t limit = m_state.limit;
-    m_steps.startColumn(x, limit);
+    if (m_deep && !m_deep->covers(limit)) {
+        if (!coverDeepLimit(limit))
+            return false;
+        m_steps.startColumn(x, limit, m_workView);
+    } else {
+        m_steps.startColumn(x, limit);
+    }
     int y = 0;
     while (y < kImageSize) {
         const int done = m_steps.advance(y, m_lastEvents + kEventInterval);
@@ -111,7 +171,13 @@ bool RenderPass::drawColumn(int x)
             // pixel in progress and those below it start again with it.
             if (m_state.limit != limit) {
                 limit = m_state.limit;
-                m_steps.restartFrom(y, limit);
+                if (m_deep && !m_deep->covers(limit)) {
+                    if (!coverDeepLimit(limit))
+                        return false;
+                    m_steps.restartFrom(y, limit, m_workView);
+                } else {
+                    m_steps.restartFrom(y, limit);
+                }
             }
         }
     }
@@ -158,13 +224,19 @@ bool RenderPass::afterColumn(int x)
     return letEventsIn();
 }
 
-// Handlers run nested in the render here. The render goes on unless one of
-// them cleared busy: a nested render that ended, or the draw button.
-bool RenderPass::letEventsIn()
+// The orbit runs as far as the pixels of this limit need, extended on a copy
+// while the job goes on with the one it has. A nested render may change
+// the limit meanwhile; the render looks at it again at its next events.
+// False when the render was abandoned.
+bool RenderPass::coverDeepLimit(std::int32_t limit)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_lastEvents = Clock::now();
-    return m_state.busy;
+    auto extended = std::make_shared<DeepView>(*m_deep);
+    extended->setLimit(limit);
+    if (!completeOrbit(*extended, m_state, m_lastEvents))
+        return false;
+    m_deep = std::move(extended);
+    m_workView.deep = m_deep;
+    return true;
 }
 
 } // namespace
@@ -191,8 +263,12 @@ void renderView(MainWindow &window)
     state.limit = view.limit;
     // Only a view that could be read is one to come back to: texts that are
     // not numbers would only bring their message back.
+    std::shared_ptr<DeepView> deep = view.deep ? deepViewOf(fields, view.limit) : nullptr;
     window.recordView(fields);
-    RenderPass pass(window, view);
+    Clock::time_point lastEvents = Clock::now();
+    if (deep && !completeOrbit(*deep, state, lastEvents))
+        return;
+    RenderPass pass(window, view, std::move(deep), lastEvents);
     for (int x = 0; x < kImageSize; ++x)
         if (!pass.drawColumn(x) || !pass.afterColumn(x))
             return;

@@ -16,9 +16,22 @@ void ColumnCursor::startColumn(int x, std::int32_t limit)
         m_job.changeLimit(x, 0, limit);
 }
 
+void ColumnCursor::startColumn(int x, std::int32_t limit, const RenderWorkers::View &view)
+{
+    m_x = x;
+    m_ready = 0;
+    m_job.changeLimit(x, 0, limit, view);
+}
+
 void ColumnCursor::restartFrom(int y, std::int32_t limit)
 {
     m_job.changeLimit(m_x, y, limit);
+    m_ready = std::min(m_ready, y);
+}
+
+void ColumnCursor::restartFrom(int y, std::int32_t limit, const RenderWorkers::View &view)
+{
+    m_job.changeLimit(m_x, y, limit, view);
     m_ready = std::min(m_ready, y);
 }
 

@@ -27,6 +27,11 @@ public:
     // another limit: what was computed ahead with the old one is dropped.
     void restartFrom(int y, std::int32_t limit);
 
+    // The same two, with the view's values replaced too: a deep view whose
+    // orbit was extended to cover the new limit.
+    void startColumn(int x, std::int32_t limit, const RenderWorkers::View &view);
+    void restartFrom(int y, std::int32_t limit, const RenderWorkers::View &view);
+
     // Returns how many rows from the top have their final step, more than
     // shown when that is possible before the given time.
     int advance(int shown, Clock::time_point until);

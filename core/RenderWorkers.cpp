@@ -218,6 +218,8 @@ RenderWorkers::Job::~Job()
     {
         const std::lock_guard lock(m_workers.m_mutex);
         m_workers.dropWorkerClaims(m_state, 0);
+        // A deep view's orbit goes as soon as nobody computes with it.
+        m_state.view = View();
         auto &running = m_workers.m_running;
         running.erase(std::find(running.begin(), running.end(), &m_state));
         m_workers.m_spare.push_back(&m_state);
@@ -234,9 +236,21 @@ std::int32_t RenderWorkers::Job::limit() const
 
 void RenderWorkers::Job::changeLimit(int x, int y, std::int32_t limit)
 {
+    restartFrom(x, y, limit, nullptr);
+}
+
+void RenderWorkers::Job::changeLimit(int x, int y, std::int32_t limit, const View &view)
+{
+    restartFrom(x, y, limit, &view);
+}
+
+void RenderWorkers::Job::restartFrom(int x, int y, std::int32_t limit, const View *view)
+{
     {
         const std::lock_guard lock(m_workers.m_mutex);
         m_state.limit = limit;
+        if (view)
+            m_state.view = *view;
         m_workers.dropWorkerClaims(m_state, x);
         if (m_state.own.column >= x)
             releaseOwnColumn();

@@ -62,6 +62,11 @@ void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t maxIter, std
         steps[y] = stepAt(grid, fx, y, maxIter);
 }
 
+QRgb referenceColour(const ReferenceView &view, std::int32_t step)
+{
+    return step == kReferenceNoEscape ? qRgb(0, 0, 0) : colourOf(view, step);
+}
+
 QRgb referencePixel(const ReferenceView &v, int x, int y)
 {
     const std::int32_t step =

@@ -36,6 +36,10 @@ std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t
 // time it as the plain loop.
 void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t maxIter, std::int32_t *steps);
 
+// The colour of an escape step under the view's limit and scheme (its
+// coordinates are not used); black for kReferenceNoEscape.
+QRgb referenceColour(const ReferenceView &view, std::int32_t step);
+
 // Colour of one pixel (x, y); black when it does not escape.
 QRgb referencePixel(const ReferenceView &view, int x, int y);
 
