@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QToolTip>
 
 #include <utility>
 
@@ -38,6 +39,8 @@ constexpr std::int32_t kZoomLimitStep = 10;
 constexpr QSize kClientSize(805, 602);
 // From the window's creation to the first render.
 constexpr int kStartupDelayMs = 100;
+const QString kTextCutMessage =
+    QStringLiteral("Text byl zkrácen: pole pojme nejvýše %1 znaků.").arg(kMaxCoordinateLength);
 // Random scheme indices are 0 to 3, one of the four candidate bytes each.
 constexpr std::uint32_t kChannelChoices = 4;
 
@@ -53,6 +56,12 @@ QString defaultCoordinateText(ViewFields::Coordinate field)
     static const char *const texts[] = {"-2", "0,5", "-1,25", "1,25"};
     QString text = QString::fromLatin1(texts[field]);
     return text.replace(QLatin1Char(','), qText(decimalSeparator()));
+}
+
+// A paste longer than a field takes was cut: say so beside the field.
+void showTextCut(QLineEdit *field)
+{
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), kTextCutMessage, field);
 }
 
 } // namespace
@@ -71,7 +80,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
         label->adjustSize();
     writeDefaultCoordinates();
     for (QLineEdit *field : coordinateFields())
-        SingleLineValidator::install(field);
+        SingleLineValidator::install(field, kMaxCoordinateLength, [field] { showTextCut(field); });
 
     startupTimer = new QTimer(this);
     startupTimer->setObjectName(QStringLiteral("startupTimer"));

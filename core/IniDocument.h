@@ -16,9 +16,11 @@
 // quotes loses them and is cut to kValueLimit bytes.
 class IniDocument {
 public:
-    // The profile functions read into a buffer of 2048 bytes with the
-    // terminating zero.
-    static constexpr std::size_t kValueLimit = 2047;
+    // Values longer than any the program writes are cut: a coordinate
+    // text of the deepest view the program draws fits (kMaxCoordinateLength,
+    // ViewFields.h; at most 2 bytes a character in UTF-8, as the texts are
+    // digits and a separator).
+    static constexpr std::size_t kValueLimit = 40000;
 
     IniDocument() = default;
     static IniDocument fromBytes(std::string bytes);

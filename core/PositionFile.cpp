@@ -1,10 +1,14 @@
 #include "PositionFile.h"
 
+#include "IniDocument.h"
 #include "IntegerText.h"
 
 #include <array>
 
 namespace {
+
+// Every text a field holds is stored whole.
+static_assert(IniDocument::kValueLimit >= 2 * kMaxCoordinateLength);
 
 // In the order they are written: the coordinates, then the integers.
 constexpr std::array<std::string_view, ViewFields::kCoordinateCount> kCoordinateKeys = {

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+// The longest coordinate text a field takes: the digits of the deepest view
+// the program draws (widths down to 1e-4400) with room to spare.
+inline constexpr int kMaxCoordinateLength = 20000;
+
 // A view as the window's eight fields hold it: what a render reads, a
 // position file stores and the start-up falls back to. The coordinates are
 // texts, as typed: a render reads them afresh each time.

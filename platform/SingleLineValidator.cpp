@@ -17,11 +17,14 @@ qsizetype firstLineEnd(const QString &text, qsizetype from = 0, qsizetype to = -
 }
 } // namespace
 
-SingleLineValidator::SingleLineValidator(QLineEdit *edit) : QValidator(edit), m_accepted(edit->text()) {}
-
-void SingleLineValidator::install(QLineEdit *edit)
+SingleLineValidator::SingleLineValidator(QLineEdit *edit, int maxLength, std::function<void()> onCut)
+    : QValidator(edit), m_accepted(edit->text()), m_maxLength(maxLength), m_onCut(std::move(onCut))
 {
-    edit->setValidator(new SingleLineValidator(edit));
+}
+
+void SingleLineValidator::install(QLineEdit *edit, int maxLength, std::function<void()> onCut)
+{
+    edit->setValidator(new SingleLineValidator(edit, maxLength, std::move(onCut)));
 }
 
 QString SingleLineValidator::keepFirstLine(const QString &before, const QString &after, int &cursor)
@@ -52,6 +55,13 @@ QString SingleLineValidator::keepFirstLine(const QString &before, const QString 
 QValidator::State SingleLineValidator::validate(QString &input, int &pos) const
 {
     input = keepFirstLine(m_accepted, input, pos);
+    if (m_maxLength > 0 && input.size() > m_maxLength) {
+        input.truncate(m_maxLength);
+        pos = std::min(pos, m_maxLength);
+        // Told after the edit has finished its change, not from inside it.
+        if (m_onCut)
+            QMetaObject::invokeMethod(parent(), m_onCut, Qt::QueuedConnection);
+    }
     m_accepted = input;
     return Acceptable;
 }

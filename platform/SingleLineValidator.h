@@ -3,6 +3,8 @@
 #include <QString>
 #include <QValidator>
 
+#include <functional>
+
 class QLineEdit;
 
 // Keeps line ends out of a single-line field: as in the single-line edit of
@@ -13,8 +15,11 @@ class QLineEdit;
 // in a field would write keys and sections of its own.
 class SingleLineValidator : public QValidator {
 public:
-    // Installs a validator owned by edit.
-    static void install(QLineEdit *edit);
+    // Installs a validator owned by edit. A maxLength above 0 also bounds
+    // the text: a longer one (a paste, a drop, setText) is cut at it, and
+    // onCut is called once the edit has taken the cut text, so that the
+    // user can be told.
+    static void install(QLineEdit *edit, int maxLength = 0, std::function<void()> onCut = {});
 
     State validate(QString &input, int &pos) const override;
 
@@ -25,8 +30,10 @@ public:
     static QString keepFirstLine(const QString &before, const QString &after, int &cursor);
 
 private:
-    explicit SingleLineValidator(QLineEdit *edit);
+    SingleLineValidator(QLineEdit *edit, int maxLength, std::function<void()> onCut);
 
     // The text as it was after the last change.
     mutable QString m_accepted;
+    int m_maxLength;
+    std::function<void()> m_onCut;
 };

@@ -9,9 +9,13 @@
 #include "ReferenceRender.h"
 #include "RenderWorkers.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <chrono>
 
@@ -257,6 +261,25 @@ private slots:
         // 25 clicks of 98/600 each from 1e-12: about 2e-32 wide, so the top
         // edge, near 1, needs over 30 digits.
         QVERIFY(fieldTexts(*form)[2].size() > 30);
+    }
+
+    // A field takes the digits of the deepest view; a longer paste is cut
+    // at kMaxCoordinateLength, and the user is told beside the field.
+    void longPasteIsCut()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QGuiApplication::clipboard()->setText("0," + QString(kMaxCoordinateLength + 5000, '3'));
+        form->leftField->setFocus();
+        form->leftField->selectAll();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(form->leftField, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        qInfo("paste of %d characters: %lld ms", kMaxCoordinateLength + 5002, timer.elapsed());
+        QCOMPARE(form->leftField->text().size(), kMaxCoordinateLength);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Text byl zkrácen: pole pojme nejvýše 20000 znaků."));
     }
 
     void tooDeepIsRefused()

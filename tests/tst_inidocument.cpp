@@ -52,8 +52,9 @@ void TestIniDocument::readString_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray long3000(3000, 'x');
-    const QByteArray long2047(2047, 'x');
+    constexpr auto kLimit = static_cast<qsizetype>(IniDocument::kValueLimit);
+    const QByteArray beyondLimit(kLimit + 953, 'x');
+    const QByteArray atLimit(kLimit, 'x');
 
     QTest::newRow("plain") << QByteArray("[window]\nr=1\n") << QByteArray("window") << QByteArray("r")
                            << QByteArray("1");
@@ -100,15 +101,15 @@ void TestIniDocument::readString_data()
                                     << QByteArray("r") << QByteArray("1");
     QTest::newRow("mixed line ends") << QByteArray("[a]\r\nx=1\r[window]\nr=1\r\n") << QByteArray("window")
                                      << QByteArray("r") << QByteArray("1");
-    QTest::newRow("long value cut") << "[window]\nr=" + long3000 + "\n"
-                                    << QByteArray("window") << QByteArray("r") << long2047;
-    QTest::newRow("long quoted value cut") << "[window]\nr=\"" + long3000 + "\"\n"
-                                           << QByteArray("window") << QByteArray("r") << long2047;
-    QTest::newRow("value of exactly 2047")
-        << "[window]\nr=" + long2047 << QByteArray("window") << QByteArray("r") << long2047;
+    QTest::newRow("long value cut") << "[window]\nr=" + beyondLimit + "\n"
+                                    << QByteArray("window") << QByteArray("r") << atLimit;
+    QTest::newRow("long quoted value cut") << "[window]\nr=\"" + beyondLimit + "\"\n"
+                                           << QByteArray("window") << QByteArray("r") << atLimit;
+    QTest::newRow("value of exactly the limit")
+        << "[window]\nr=" + atLimit << QByteArray("window") << QByteArray("r") << atLimit;
     QTest::newRow("cut keeps UTF-8 sequences whole")
-        << "[window]\nr=" + QByteArray(2046, 'x') + "\xC5\xBExyz" << QByteArray("window") << QByteArray("r")
-        << QByteArray(2046, 'x');
+        << "[window]\nr=" + QByteArray(kLimit - 1, 'x') + "\xC5\xBExyz" << QByteArray("window")
+        << QByteArray("r") << QByteArray(kLimit - 1, 'x');
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[window]\nr=1\n") << QByteArray("window")
                                      << QByteArray("r") << QByteArray("1");
     QTest::newRow("NUL bytes in value")

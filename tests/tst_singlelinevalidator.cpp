@@ -98,6 +98,49 @@ private slots:
                  qPrintable(edit.text()));
         QVERIFY(edit.hasAcceptableInput());
     }
+
+    // A bounded field cuts a longer text at the bound and says so, once the
+    // text is in; one within the bound is left alone.
+    void lengthBound_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("paste at the bound") << "paste()" << 40 << 40;
+        QTest::newRow("paste past the bound") << "paste()" << 41 << 40;
+        QTest::newRow("setText past the bound") << "setText()" << 1000 << 40;
+        QTest::newRow("typed past the bound") << "key" << 0 << 40;
+    }
+    void lengthBound()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, length);
+        QFETCH(int, expected);
+        QLineEdit edit;
+        int cuts = 0;
+        QString textWhenTold;
+        SingleLineValidator::install(&edit, 40, [&] {
+            ++cuts;
+            textWhenTold = edit.text();
+        });
+        const QString text(length, QLatin1Char('7'));
+        QGuiApplication::clipboard()->setText(text + QStringLiteral("\nrest"));
+        if (way == "paste()") {
+            edit.paste();
+        } else if (way == "setText()") {
+            edit.setText(text);
+        } else {
+            edit.setText(QString(40, QLatin1Char('7')));
+            edit.end(false);
+            QTest::keyClick(&edit, Qt::Key_5);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text().size(), expected);
+        QVERIFY(!edit.text().contains(QLatin1Char('5')));
+        QCOMPARE(cuts, way == "key" || length > expected ? 1 : 0);
+        if (cuts)
+            QCOMPARE(textWhenTold.size(), expected);
+    }
 };
 
 QTEST_MAIN(TestSingleLineValidator)
