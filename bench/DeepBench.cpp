@@ -214,8 +214,8 @@ int main(int argc, char **argv)
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     X87Mode::setExtendedRoundToNearest();
     std::printf("%s, one thread\n\n", processorName().c_str());
-    std::printf("%-24s %6s %6s %7s %8s %8s %6s %8s %8s %8s %7s\n", "view", "bits", "orbit", "steps/px",
-                "deep M/s", "shlw M/s", "ratio", "orbit", "slice ms", "orbit MiB", "peak MiB");
+    std::printf("%-24s %6s %6s %8s %8s %8s %8s %6s %8s %8s %8s %7s\n", "view", "bits", "orbit", "deep/px",
+                "shlw/px", "deep M/s", "shlw M/s", "ratio", "orbit", "slice ms", "orbit MiB", "peak MiB");
     for (const DeepBenchView &view : kViews)
         benchView(view, quick ? 4 * view.columnStride : view.columnStride);
     benchDeepestOrbit();

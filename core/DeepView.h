@@ -33,9 +33,10 @@ public:
     // ends near 3.4e-4932; this leaves room below a pixel for offsets that
     // shrink along an orbit.
     static constexpr long double kDeepestSide = 1e-4400L;
-    // The largest corner magnitude: views beyond it have no pixel near the
-    // set, and their values would not fit extended.
-    static constexpr long double kFarthestCorner = 1e4000L;
+    // The largest corner magnitude: a deep view reaching beyond it has no
+    // pixel near the set, and its reference point would not fit the double
+    // that the orbit keeps 2 Z in.
+    static constexpr long double kFarthestCorner = 1e300L;
 
     static constexpr mpfr_prec_t kPixelMarginBits = 64;
     static constexpr mpfr_prec_t kLimitBits = 32;

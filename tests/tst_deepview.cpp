@@ -121,14 +121,14 @@ private slots:
                                  << "0.1"
                                  << "0"
                                  << "0" << 10 << cap << "";
-        QTest::newRow("corner beyond 1e4000") << "-0.75"
-                                              << "1.1e4000"
-                                              << "1"
-                                              << "1" << 10 << cap << "deep";
-        QTest::newRow("corner within 1e4000") << "-0.75"
-                                              << "0.9e4000"
-                                              << "1"
-                                              << "1" << 10 << cap << "";
+        QTest::newRow("corner beyond 1e300") << "-0.75"
+                                             << "1.1e300"
+                                             << "1"
+                                             << "1" << 10 << cap << "deep";
+        QTest::newRow("corner within 1e300") << "-0.75"
+                                             << "0.9e300"
+                                             << "1"
+                                             << "1" << 10 << cap << "";
         // The main cardioid's point never escapes: its orbit needs all the
         // limit's steps. The cap's points hold cap - 1 steps after Z_0.
         QTest::newRow("limit beyond the cap") << "-0.1"
@@ -285,21 +285,29 @@ private slots:
     // slice runs no more steps than its budget.
     void slicesAgree_data()
     {
+        QTest::addColumn<int>("path");
         QTest::addColumn<int>("budget");
         QTest::addColumn<int>("firstRow");
-        QTest::newRow("one step a slice") << 1 << 0;
-        QTest::newRow("997 steps a slice") << 997 << 0;
-        QTest::newRow("long slices from row 137") << int(Escape::kSliceSteps) << 137;
-        QTest::newRow("from the last row") << 1000 << 599;
+        using Path = DeepColumnEscaper::Path;
+        for (Path path : {Path::Fast, Path::Portable}) {
+            const char *name = path == Path::Fast ? "fast" : "portable";
+            QTest::addRow("%s, one step a slice", name) << int(path) << 1 << 0;
+            QTest::addRow("%s, 997 steps a slice", name) << int(path) << 997 << 0;
+            QTest::addRow("%s, long slices from row 137", name)
+                << int(path) << int(Escape::kSliceSteps) << 137;
+            QTest::addRow("%s, from the last row", name) << int(path) << 1000 << 599;
+        }
     }
 
     void slicesAgree()
     {
+        QFETCH(int, path);
         QFETCH(int, budget);
         QFETCH(int, firstRow);
         const std::int32_t maxIter = 1000;
         const DeepView view = spiralView(maxIter);
         DeepColumnEscaper escaper;
+        escaper.setPath(static_cast<DeepColumnEscaper::Path>(path));
         for (int x : {0, 311, 599}) {
             std::vector<std::int32_t> plain;
             std::uint64_t plainSteps = 0;
