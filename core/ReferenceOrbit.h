@@ -7,7 +7,7 @@
 #include <vector>
 
 // One point's orbit Z_0 = 0, Z_{n+1} = Z_n^2 + C in MPFR at a fixed
-// precision, each Z_n rounded to extended and stored: the reference the deep
+// precision, each Z_n rounded and stored (Point): the reference the deep
 // path's pixels are computed as small offsets from (DeepColumnEscaper.h).
 //
 // Beside each Z_n it stores |Z_n|^2 - 4, computed in MPFR before rounding:
@@ -39,10 +39,11 @@ public:
     static constexpr unsigned kEndRadius = 4;
 
     // Z_n as the pixels' step takes it. 2 Z is rounded to double: it only
-    // multiplies a pixel's offset (and becomes its z when it rebases), so
-    // its rounding is 2^-53 of the offset's own size, far below a pixel,
-    // and the step takes it from memory as an operand. |Z|^2 - 4 decides
-    // the escape near |z| = 2 and keeps extended's precision and range.
+    // multiplies a pixel's offset, or becomes its z where it rebases (where
+    // |Z| < 2 |d|), so its rounding is 2^-53 of the offset's size, far
+    // below a pixel, and x87 code takes a double from memory as an operand.
+    // |Z|^2 - 4 decides the escape near |z| = 2 and keeps extended's
+    // precision and range.
     struct Point {
         double twiceRe = 0, twiceIm = 0; // 2 Z
         long double excess = -4;         // |Z|^2 - 4
