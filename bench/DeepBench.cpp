@@ -6,11 +6,14 @@
 //   DeepBench [--quick]
 //
 // Each deep view is paired with a shallow view of the same limit whose
-// pixels run a similar number of steps. The two images are computed in
-// blocks of columns taking turns, so that both meet the same conditions on a
-// shared machine; times are processor time of this thread. --quick computes
+// pixels run a number of steps of the same order (the kernel's rate hardly
+// depends on it: 150-165 M/s from 65 to 2,300 steps a pixel). The two images
+// are computed in blocks of columns taking turns, so that both meet the same
+// conditions on a shared machine; times are processor time of this thread.
+// Three rounds, the one of median ratio shown; --quick runs one round over
 // every fourth column. The orbit's share is of the whole image's time (the
-// columns computed scaled up to 600).
+// columns computed scaled up to 600). "orbit MiB" is the stored orbit's
+// size, "peak MiB" the process's peak resident memory so far.
 
 #include "DeepColumnEscaper.h"
 #include "EscapeKernel.h"
@@ -24,6 +27,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,8 +39,19 @@ struct DeepBenchView {
     mpfr_prec_t cornerBits;
     std::int32_t limit;
     int columnStride; // 1, or more for the slowest views
-    // The shallow view timed beside it.
-    double shallowLeft, shallowRight, shallowTop, shallowBottom;
+    int shallow;      // the shallow view timed beside it, in kShallowViews
+};
+
+struct ShallowBenchView {
+    const char *name;
+    double left, right, top, bottom;
+};
+
+// The spiral of the deep views 2e-12 wide (about 70 steps a pixel at limit
+// 10000), and the seahorse valley 3e-9 wide (about 770).
+const ShallowBenchView kShallowViews[] = {
+    {"spiral, 2e-12", -0.774868129646629, -0.774868129644629, 0.134622806841529, 0.134622806843529},
+    {"seahorse, 3e-9", -0.7436447875, -0.7436447845, 0.1318252521, 0.1318252551},
 };
 
 // The spiral about a Misiurewicz point of preperiod 20 and period 3 in the
@@ -45,8 +60,7 @@ struct DeepBenchView {
 const DeepBenchView kViews[] = {
     {"spiral, 1e-30", "-0.7748681296456289251574194756201236874899",
      "-0.7748681296456289251574194756191236874899", "0.1346228068425293525850473677660501520234",
-     "0.1346228068425293525850473677670501520234", 200, 10000, 1, -0.774868129651, -0.774868129641,
-     0.134622806838, 0.134622806848},
+     "0.1346228068425293525850473677670501520234", 200, 10000, 1, 0},
     {"spiral, 1e-100",
      "-0.774868129645628925157419475619753687489872195095773373188292457205409595635029516902693396431"
      "11698914887527121",
@@ -56,7 +70,7 @@ const DeepBenchView kViews[] = {
      "4721029815670091",
      "0.1346228068425293525850473677664601520233572586572244190697904789980090535425015747725911534457"
      "4721039815670091",
-     400, 10000, 1, -0.774868129651, -0.774868129641, 0.134622806838, 0.134622806848},
+     400, 10000, 1, 1},
     {"spiral, 1e-300",
      "-0.774868129645628925157419475619753687489872195095773373188292457205409595635029516902693396431"
      "116989111875271205466726711912947761323044352165554815052869269784324209656789762776190756022931"
@@ -74,16 +88,14 @@ const DeepBenchView kViews[] = {
      "472103391567009118873783161086820410841161690146182490052976676969970958960679994156635916489652"
      "455962323776660612510669258333632652603677796946327848980712626028446955969514708326756024678723"
      "941545638528106816646838",
-     1100, 10000, 1, -0.774868129651, -0.774868129641, 0.134622806838, 0.134622806848},
+     1100, 10000, 1, 1},
     {"minibrot p48, 2.4e-20", "-0.77486812960638019853622309637062725",
      "-0.77486812960638019851222309637062725", "0.134622806903419881951154981685575464",
-     "0.134622806903419881975154981685575464", 200, 10000, 1, -0.774868129651, -0.774868129641,
-     0.134622806838, 0.134622806848},
+     "0.134622806903419881975154981685575464", 200, 10000, 1, 1},
     {"minibrot p95, 1.9e-49", "-0.77486812964562892515741942176820385000662400694119216789350362",
      "-0.77486812964562892515741942176820385000662400694100288498164058",
      "0.13462280684252935258504738667276233674779651131284822910629516",
-     "0.1346228068425293525850473866727623367477965113130375120181582", 300, 10000, 2, -0.774868129651,
-     -0.774868129641, 0.134622806838, 0.134622806848},
+     "0.1346228068425293525850473866727623367477965113130375120181582", 300, 10000, 2, 1},
 };
 
 double threadSeconds()
@@ -138,52 +150,69 @@ OrbitTimes computeOrbit(DeepView &view)
     return times;
 }
 
-void benchView(const DeepBenchView &v, int stride)
+struct Round {
+    double deepTime = 0, shallowTime = 0;
+    std::uint64_t deepSteps = 0, shallowSteps = 0;
+    int columns = 0;
+
+    double ratio() const { return (deepSteps / deepTime) / (shallowSteps / shallowTime); }
+};
+
+// One round: every stride-th column of both images, in blocks taking turns.
+Round timeRound(const DeepView &view, const ShallowBenchView &s, std::int32_t limit, int stride)
+{
+    const long double left = s.left, top = s.top;
+    const double dx = static_cast<double>(static_cast<long double>(s.right) - left);
+    const double dy = static_cast<double>(static_cast<long double>(s.bottom) - top);
+    DeepColumnEscaper deep;
+    ColumnEscaper shallow;
+    Round round;
+    for (int block = 0; block < kImageSize; block += kBlockColumns) {
+        const int end = std::min(block + kBlockColumns, kImageSize);
+        double start = threadSeconds();
+        for (int x = block; x < end; x += stride) {
+            deep.start(view, x, 0, limit);
+            while (!deep.finished())
+                deep.advance(Escape::kSliceSteps);
+            round.deepSteps += deep.stepsRun();
+            ++round.columns;
+        }
+        round.deepTime += threadSeconds() - start;
+        start = threadSeconds();
+        for (int x = block; x < end; x += stride) {
+            shallow.start(Escape::column(x, dx, dy, s.left, s.top), 0, limit);
+            while (!shallow.finished())
+                shallow.advance(Escape::kSliceSteps);
+            round.shallowSteps += shallow.stepsRun();
+        }
+        round.shallowTime += threadSeconds() - start;
+    }
+    return round;
+}
+
+void benchView(const DeepBenchView &v, int stride, int rounds)
 {
     const mpfr_prec_t bits = v.cornerBits;
-    double start = threadSeconds();
+    const double start = threadSeconds();
     DeepView view(number(v.left, bits), number(v.right, bits), number(v.top, bits), number(v.bottom, bits),
                   v.limit);
     const double setup = threadSeconds() - start;
     const OrbitTimes orbit = computeOrbit(view);
+    const ShallowBenchView &shallow = kShallowViews[v.shallow];
 
-    const long double sl = v.shallowLeft, st = v.shallowTop;
-    const double dx = static_cast<double>(static_cast<long double>(v.shallowRight) - sl);
-    const double dy = static_cast<double>(static_cast<long double>(v.shallowBottom) - st);
-    DeepColumnEscaper deep;
-    ColumnEscaper shallow;
-    double deepTime = 0, shallowTime = 0;
-    std::uint64_t deepSteps = 0, shallowSteps = 0;
-    int columns = 0;
-    for (int block = 0; block < kImageSize; block += kBlockColumns) {
-        const int end = std::min(block + kBlockColumns, kImageSize);
-        start = threadSeconds();
-        for (int x = block; x < end; x += stride) {
-            deep.start(view, x, 0, v.limit);
-            while (!deep.finished())
-                deep.advance(Escape::kSliceSteps);
-            deepSteps += deep.stepsRun();
-            ++columns;
-        }
-        deepTime += threadSeconds() - start;
-        start = threadSeconds();
-        for (int x = block; x < end; x += stride) {
-            shallow.start(Escape::column(x, dx, dy, v.shallowLeft, v.shallowTop), 0, v.limit);
-            while (!shallow.finished())
-                shallow.advance(Escape::kSliceSteps);
-            shallowSteps += shallow.stepsRun();
-        }
-        shallowTime += threadSeconds() - start;
-    }
-    const double deepRate = static_cast<double>(deepSteps) / deepTime;
-    const double shallowRate = static_cast<double>(shallowSteps) / shallowTime;
-    const double wholeImage = deepTime * kImageSize / columns;
+    std::vector<Round> times;
+    for (int k = 0; k < rounds; ++k)
+        times.push_back(timeRound(view, shallow, v.limit, stride));
+    std::sort(times.begin(), times.end(),
+              [](const Round &a, const Round &b) { return a.ratio() < b.ratio(); });
+    const Round &r = times[times.size() / 2];
+    const double pixels = static_cast<double>(r.columns) * kImageSize;
+    const double wholeImage = r.deepTime * kImageSize / r.columns;
     const double orbitShare = (setup + orbit.total) / (setup + orbit.total + wholeImage);
-    std::printf("%-24s %6ld %6d %8.1f %8.1f %8.1f %8.1f %6.2f %7.1f%% %8.2f %8.1f %7.1f\n", v.name,
-                static_cast<long>(view.precision()), view.orbit().lastIndex(),
-                static_cast<double>(deepSteps) / (columns * kImageSize),
-                static_cast<double>(shallowSteps) / (columns * kImageSize), deepRate / 1e6, shallowRate / 1e6,
-                deepRate / shallowRate, 100 * orbitShare, 1e3 * orbit.longestSlice,
+    std::printf("%-22s %5ld %6d %7.1f %-15s %7.1f %8.1f %8.1f %6.2f %6.1f%% %7.2f %7.1f %7.1f\n", v.name,
+                static_cast<long>(view.precision()), view.orbit().lastIndex(), r.deepSteps / pixels,
+                shallow.name, r.shallowSteps / pixels, r.deepSteps / r.deepTime / 1e6,
+                r.shallowSteps / r.shallowTime / 1e6, r.ratio(), 100 * orbitShare, 1e3 * orbit.longestSlice,
                 static_cast<double>(view.orbit().storedBytes()) / (1 << 20), peakMebibytes());
 }
 
@@ -214,10 +243,13 @@ int main(int argc, char **argv)
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     X87Mode::setExtendedRoundToNearest();
     std::printf("%s, one thread\n\n", processorName().c_str());
-    std::printf("%-24s %6s %6s %8s %8s %8s %8s %6s %8s %8s %8s %7s\n", "view", "bits", "orbit", "deep/px",
-                "shlw/px", "deep M/s", "shlw M/s", "ratio", "orbit", "slice ms", "orbit MiB", "peak MiB");
+    std::printf("%-22s %5s %6s %7s %-15s %7s %8s %8s %6s %7s %7s %7s %7s\n", "deep view", "bits", "orbit",
+                "steps", "shallow view", "steps", "deep M/s", "shlw M/s", "ratio", "orbit", "slice", "orbit",
+                "peak");
+    std::printf("%-22s %5s %6s %7s %-15s %7s %8s %8s %6s %7s %7s %7s %7s\n", "", "", "steps", "/pixel", "",
+                "/pixel", "", "", "", "share", "ms", "MiB", "MiB");
     for (const DeepBenchView &view : kViews)
-        benchView(view, quick ? 4 * view.columnStride : view.columnStride);
+        benchView(view, quick ? 4 * view.columnStride : view.columnStride, quick ? 1 : 3);
     benchDeepestOrbit();
     return 0;
 }
