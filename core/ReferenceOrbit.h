@@ -32,8 +32,8 @@ class ReferenceOrbit {
 public:
     // Stored points at most, Z_0 included: 2^23 points of 32 bytes, 256 MiB.
     // An orbit that has not escaped covers limits up to kMaxStoredSteps - 1.
-    // A limit of 1,000,000 takes 32 MB (48 MB while the vector grows),
-    // less when the reference escapes earlier.
+    // A limit of 1,000,000 takes 32 MiB (about 48 MiB for a moment while
+    // the vector grows), less when the reference escapes earlier.
     static constexpr std::int32_t kMaxStoredSteps = std::int32_t{1} << 23;
 
     static constexpr unsigned kEndRadius = 4;
