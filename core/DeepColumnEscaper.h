@@ -39,7 +39,10 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
 // the inner loop takes no locks. Rows run one at a time: a deep step needs
 // more of the x87's eight registers than two pixels side by side leave,
 // and three side by side in C++ (as EscapeLanes.h does for the shallow
-// kernel) spilled them at every step and ran slower than one.
+// kernel) spilled them at every step and ran slower than one. One row's
+// steps form a chain of dependent x87 operations, so the path runs at 0.3
+// (idle machine) to 0.5 (busy one) of the three-lane shallow kernel's steps
+// per second (DeepBench).
 class DeepColumnEscaper {
 public:
     // Which inner loop runs the pixels (DeepEscapeLoops.h). Both give
