@@ -1,5 +1,7 @@
 #include "DeepColumnEscaper.h"
 
+#include "DeepEscapeLoops.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -47,71 +49,6 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
 
 } // namespace DeepEscape
 
-namespace {
-
-// Runs the pixel in flight, as DeepEscape::escapeStep does, with its state
-// in local variables (the x87 registers) between two stores; stops after
-// maxSteps steps or when the pixel ends. Returns its result, or
-// kStillRunning. The current orbit point's 2 Z is carried from one step to
-// the next rather than loaded twice.
-constexpr std::int32_t kStillRunning = -2;
-
-std::int32_t runPixel(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Feed &feed,
-                      std::uint64_t maxSteps)
-{
-    const Point *orbit = feed.orbit;
-    const std::int32_t last = feed.lastIndex;
-    const long double dcr = feed.dcr, dci = feed.dci[pixel.row];
-    long double dr = pixel.dr, di = pixel.di, wr = pixel.wr, wi = pixel.wi;
-    std::int32_t n = pixel.n, i = pixel.i;
-    // Step i + maxSteps, or the limit, ends this run.
-    const std::int32_t stop = static_cast<std::int32_t>(std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(feed.limit), static_cast<std::uint64_t>(i) + maxSteps));
-    std::int32_t result = kStillRunning;
-    for (;;) {
-        const long double tr = wr + dr, ti = wi + di;
-        const long double nr = (tr * dr - ti * di) + dcr;
-        const long double ni = (tr * di + ti * dr) + dci;
-        ++n;
-        const Point &z = orbit[n];
-        wr = z.twiceRe;
-        wi = z.twiceIm;
-        const long double zd2 = wr * nr + wi * ni;
-        const long double d2 = nr * nr + ni * ni;
-        const long double excess = z.excess + (zd2 + d2);
-        if (!(excess <= 0)) {
-            result = i;
-            break;
-        }
-        if (excess + 4 < d2 || n == last) {
-            dr = wr * 0.5L + nr;
-            di = wi * 0.5L + ni;
-            n = 0;
-            wr = 0; // 2 Z_0
-            wi = 0;
-        } else {
-            dr = nr;
-            di = ni;
-        }
-        ++i;
-        if (i >= stop) {
-            if (i >= feed.limit)
-                result = Escape::kNoEscape;
-            break;
-        }
-    }
-    pixel.dr = dr;
-    pixel.di = di;
-    pixel.wr = wr;
-    pixel.wi = wi;
-    pixel.n = n;
-    // The steps run: i counts them, and the escaping one is not in i.
-    pixel.i = result == kStillRunning || result == Escape::kNoEscape ? i : i + 1;
-    return result;
-}
-
-} // namespace
-
 void DeepColumnEscaper::startRow()
 {
     m_pixel = Pixel{};
@@ -136,11 +73,13 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
 {
     while (m_rowsDone < kImageSize && stepBudget > 0) {
         const std::int32_t stepsBefore = m_pixel.i;
-        const std::int32_t result = runPixel(m_pixel, m_feed, stepBudget);
+        const std::int32_t result = m_path == Path::Fast && DeepEscapeLoops::hasX87()
+                                        ? DeepEscapeLoops::runX87(m_pixel, m_feed, stepBudget)
+                                        : DeepEscapeLoops::runPortable(m_pixel, m_feed, stepBudget);
         const std::uint64_t steps = static_cast<std::uint64_t>(m_pixel.i - stepsBefore);
         m_stepsRun += steps;
         stepBudget -= std::min(stepBudget, steps);
-        if (result == kStillRunning)
+        if (result == DeepEscapeLoops::kStillRunning)
             continue;
         m_steps[static_cast<std::size_t>(m_rowsDone)] = result;
         ++m_rowsDone;

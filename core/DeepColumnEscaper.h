@@ -36,13 +36,24 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
 // The same work as ColumnEscaper for a deep view: one column in row order,
 // in slices of a bounded number of steps. Each thread owns its escaper; the
 // view is shared read-only (nothing writes it while escapers use it), so
-// the inner loop takes no locks. The loop is DeepEscape::escapeStep's, the
-// same operations in the same order, with the pixel's state kept in
-// registers between slices; rows run one at a time, which was measured
-// faster than three side by side (EscapeLanes.h) in plain C++: a deep step
-// needs more registers than the x87 has for three pixels.
+// the inner loop takes no locks. Rows run one at a time: a deep step needs
+// more of the x87's eight registers than two pixels side by side leave,
+// and three side by side in C++ (as EscapeLanes.h does for the shallow
+// kernel) spilled them at every step and ran slower than one. One row's
+// steps form a chain of dependent x87 operations, so the path runs at 0.3
+// (idle machine) to 0.5 (busy one) of the three-lane shallow kernel's steps
+// per second (DeepBench).
 class DeepColumnEscaper {
 public:
+    // Which inner loop runs the pixels (DeepEscapeLoops.h). Both give
+    // DeepEscape::escapeStep's result for every pixel: Fast is x87 code
+    // where the target has it, Portable plain C++, the readable twin to
+    // check it against. The path takes effect at the next advance().
+    enum class Path { Fast, Portable };
+
+    void setPath(Path path) { m_path = path; }
+    Path path() const { return m_path; }
+
     // Starts (or restarts) column x at firstRow with the given limit. The
     // view must cover the limit (DeepView::covers: its orbit is finished
     // and long enough; after a raised limit, DeepView::setLimit and advance
@@ -65,7 +76,6 @@ public:
     // The pixel in flight between two slices.
     struct Pixel {
         long double dr = 0, di = 0; // d_n
-        long double wr = 0, wi = 0; // 2 Z_n
         std::int32_t n = 0;         // index into the orbit
         std::int32_t i = 0;         // steps run
         int row = 0;
@@ -83,6 +93,7 @@ public:
 private:
     void startRow();
 
+    Path m_path = Path::Fast;
     Feed m_feed;
     Pixel m_pixel;
     int m_rowsDone = kImageSize;

@@ -16,9 +16,9 @@
 // i (top + (y/600)(bottom - top)), exactly, from the four corners at the
 // precision they were read with. The reference point C is the view's centre
 // rounded to the reference precision, or in a view across the real axis,
-// the point of the axis at the centre's real part. The offsets c - C are computed exactly
-// and rounded once to extended: one per column (real part) and one per row
-// (imaginary part).
+// the point of the axis at the centre's real part. The offsets c - C are
+// computed exactly and rounded once to extended: one per column (real
+// part) and one per row (imaginary part).
 //
 // The reference precision is the bits that separate the largest corner
 // magnitude (at least 4, the size of the orbit's values) from a pixel, plus
@@ -26,6 +26,9 @@
 // up over its steps, each carried along as a pixel's offset is, so that
 // after n steps they may be up to n times one rounding; 32 bits cover every
 // limit an int32 holds, so that a raised limit needs no new precision.
+//
+// One thread owns the view and calls advance() and setLimit(); escapers on
+// any threads read it (the orbit and the offsets) while neither runs.
 class DeepView {
 public:
     // The narrowest side a view may have, in magnitude (its pixels are
@@ -33,9 +36,10 @@ public:
     // ends near 3.4e-4932; this leaves room below a pixel for offsets that
     // shrink along an orbit.
     static constexpr long double kDeepestSide = 1e-4400L;
-    // The largest corner magnitude: views beyond it have no pixel near the
-    // set, and their values would not fit extended.
-    static constexpr long double kFarthestCorner = 1e4000L;
+    // The largest corner magnitude: a deep view reaching beyond it has no
+    // pixel near the set, and its reference point would not fit the double
+    // that the orbit keeps 2 Z in.
+    static constexpr long double kFarthestCorner = 1e300L;
 
     static constexpr mpfr_prec_t kPixelMarginBits = 64;
     static constexpr mpfr_prec_t kLimitBits = 32;
@@ -43,8 +47,8 @@ public:
     // MPFR steps of the reference orbit per slice of the window's work at
     // precisions up to 1024 bits; above, a step costs about precision^1.5,
     // and orbitSliceSteps() shrinks the budget to match. Measured on a busy
-    // shared EPYC core: 2048 steps take 2-4 ms at 128-1024 bits, and the
-    // 43 of 13,400 bits 3.3 ms.
+    // shared EPYC core (DeepBench): slices of at most 3 ms from 175 to
+    // 1,106 bits, and of 2 ms at 13,400 bits (43 steps).
     static constexpr std::uint64_t kOrbitSliceSteps = 2048;
 
     // The step budget for advance() that keeps one slice to a few

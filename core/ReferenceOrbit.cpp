@@ -44,7 +44,7 @@ bool ReferenceOrbit::advance(std::uint64_t stepBudget)
         mpfr_add(m_t.get(), m_zr2.get(), m_zi2.get(), MPFR_RNDN);
         m_escaped = mpfr_cmp_ui(m_t.get(), kEndRadius * kEndRadius) > 0;
         mpfr_sub_ui(m_t.get(), m_t.get(), 4, MPFR_RNDN);
-        const Point z{2 * mpfr_get_ld(m_zr.get(), MPFR_RNDN), 2 * mpfr_get_ld(m_zi.get(), MPFR_RNDN),
+        const Point z{2 * mpfr_get_d(m_zr.get(), MPFR_RNDN), 2 * mpfr_get_d(m_zi.get(), MPFR_RNDN),
                       mpfr_get_ld(m_t.get(), MPFR_RNDN)};
         m_points.push_back(z);
         ++m_steps;

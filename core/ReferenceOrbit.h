@@ -7,7 +7,7 @@
 #include <vector>
 
 // One point's orbit Z_0 = 0, Z_{n+1} = Z_n^2 + C in MPFR at a fixed
-// precision, each Z_n rounded to extended and stored: the reference the deep
+// precision, each Z_n rounded and stored (Point): the reference the deep
 // path's pixels are computed as small offsets from (DeepColumnEscaper.h).
 //
 // Beside each Z_n it stores |Z_n|^2 - 4, computed in MPFR before rounding:
@@ -30,19 +30,23 @@
 // read them while nobody calls those two.
 class ReferenceOrbit {
 public:
-    // Stored points at most, Z_0 included: 2^22 points of 48 bytes, 192 MiB.
+    // Stored points at most, Z_0 included: 2^23 points of 32 bytes, 256 MiB.
     // An orbit that has not escaped covers limits up to kMaxStoredSteps - 1.
-    // A limit of 1,000,000 takes at most 48 MB, less when the reference
-    // escapes earlier.
-    static constexpr std::int32_t kMaxStoredSteps = std::int32_t{1} << 22;
+    // A limit of 1,000,000 takes 32 MiB (about 48 MiB for a moment while
+    // the vector grows), less when the reference escapes earlier.
+    static constexpr std::int32_t kMaxStoredSteps = std::int32_t{1} << 23;
 
     static constexpr unsigned kEndRadius = 4;
 
-    // Z_n as the pixels' step takes it: doubled (exact), rounded to
-    // extended from MPFR.
+    // Z_n as the pixels' step takes it. 2 Z is rounded to double: it only
+    // multiplies a pixel's offset, or becomes its z where it rebases (where
+    // |Z| < 2 |d|), so its rounding is 2^-53 of the offset's size, far
+    // below a pixel, and x87 code takes a double from memory as an operand.
+    // |Z|^2 - 4 decides the escape near |z| = 2 and keeps extended's
+    // precision and range.
     struct Point {
-        long double twiceRe = 0, twiceIm = 0; // 2 Z
-        long double excess = -4;              // |Z|^2 - 4
+        double twiceRe = 0, twiceIm = 0; // 2 Z
+        long double excess = -4;         // |Z|^2 - 4
     };
 
     // The orbit of re + i*im, computed at the given precision; it will run

@@ -101,48 +101,21 @@ private slots:
         QTest::addColumn<int>("cap");
         QTest::addColumn<QString>("error");
         const int cap = ReferenceOrbit::kMaxStoredSteps;
-        QTest::newRow("1e-4000 wide") << "-0.75"
-                                      << "0.1"
-                                      << "1e-4000"
-                                      << "1e-4000" << 10 << cap << "";
-        QTest::newRow("1e-4401 wide") << "-0.75"
-                                      << "0.1"
-                                      << "1e-4401"
-                                      << "1e-4000" << 10 << cap << "deep";
-        QTest::newRow("1e-4401 high") << "-0.75"
-                                      << "0.1"
-                                      << "1e-4000"
-                                      << "1e-4401" << 10 << cap << "deep";
-        QTest::newRow("zero wide") << "-0.75"
-                                   << "0.1"
-                                   << "0"
-                                   << "1e-30" << 10 << cap << "";
-        QTest::newRow("a point") << "-0.75"
-                                 << "0.1"
-                                 << "0"
-                                 << "0" << 10 << cap << "";
-        QTest::newRow("corner beyond 1e4000") << "-0.75"
-                                              << "1.1e4000"
-                                              << "1"
-                                              << "1" << 10 << cap << "deep";
-        QTest::newRow("corner within 1e4000") << "-0.75"
-                                              << "0.9e4000"
-                                              << "1"
-                                              << "1" << 10 << cap << "";
+        // clang-format off
+        QTest::newRow("1e-4000 wide") << "-0.75" << "0.1" << "1e-4000" << "1e-4000" << 10 << cap << "";
+        QTest::newRow("1e-4401 wide") << "-0.75" << "0.1" << "1e-4401" << "1e-4000" << 10 << cap << "deep";
+        QTest::newRow("1e-4401 high") << "-0.75" << "0.1" << "1e-4000" << "1e-4401" << 10 << cap << "deep";
+        QTest::newRow("zero wide") << "-0.75" << "0.1" << "0" << "1e-30" << 10 << cap << "";
+        QTest::newRow("a point") << "-0.75" << "0.1" << "0" << "0" << 10 << cap << "";
+        QTest::newRow("corner beyond 1e300") << "-0.75" << "1.1e300" << "1" << "1" << 10 << cap << "deep";
+        QTest::newRow("corner within 1e300") << "-0.75" << "0.9e300" << "1" << "1" << 10 << cap << "";
         // The main cardioid's point never escapes: its orbit needs all the
         // limit's steps. The cap's points hold cap - 1 steps after Z_0.
-        QTest::newRow("limit beyond the cap") << "-0.1"
-                                              << "0.1"
-                                              << "1e-20"
-                                              << "1e-20" << 500 << 500 << "limit";
-        QTest::newRow("limit at the cap") << "-0.1"
-                                          << "0.1"
-                                          << "1e-20"
-                                          << "1e-20" << 499 << 500 << "";
-        QTest::newRow("beyond the cap, reference escapes") << "0.5"
-                                                           << "0.5"
-                                                           << "1e-20"
-                                                           << "1e-20" << 100000 << 500 << "";
+        QTest::newRow("limit beyond the cap") << "-0.1" << "0.1" << "1e-20" << "1e-20" << 500 << 500 << "limit";
+        QTest::newRow("limit at the cap") << "-0.1" << "0.1" << "1e-20" << "1e-20" << 499 << 500 << "";
+        QTest::newRow("beyond the cap, reference escapes")
+            << "0.5" << "0.5" << "1e-20" << "1e-20" << 100000 << 500 << "";
+        // clang-format on
     }
 
     void refusedViews()
@@ -177,22 +150,12 @@ private slots:
         QTest::addColumn<QString>("im");
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("height");
-        QTest::newRow("1e-20") << "-0.75"
-                               << "0.1"
-                               << "1.234e-20"
-                               << "1e-20";
-        QTest::newRow("1e-300, wide and low") << "0.3"
-                                              << "-0.5"
-                                              << "3e-300"
-                                              << "-1.7e-301";
-        QTest::newRow("1e-3000") << "-1.25"
-                                 << "0.001"
-                                 << "1e-3000"
-                                 << "1e-3000";
-        QTest::newRow("a point") << "-0.75"
-                                 << "0.1"
-                                 << "0"
-                                 << "0";
+        // clang-format off
+        QTest::newRow("1e-20") << "-0.75" << "0.1" << "1.234e-20" << "1e-20";
+        QTest::newRow("1e-300, wide and low") << "0.3" << "-0.5" << "3e-300" << "-1.7e-301";
+        QTest::newRow("1e-3000") << "-1.25" << "0.001" << "1e-3000" << "1e-3000";
+        QTest::newRow("a point") << "-0.75" << "0.1" << "0" << "0";
+        // clang-format on
     }
 
     void offsetsAreExact()
@@ -285,21 +248,29 @@ private slots:
     // slice runs no more steps than its budget.
     void slicesAgree_data()
     {
+        QTest::addColumn<int>("path");
         QTest::addColumn<int>("budget");
         QTest::addColumn<int>("firstRow");
-        QTest::newRow("one step a slice") << 1 << 0;
-        QTest::newRow("997 steps a slice") << 997 << 0;
-        QTest::newRow("long slices from row 137") << int(Escape::kSliceSteps) << 137;
-        QTest::newRow("from the last row") << 1000 << 599;
+        using Path = DeepColumnEscaper::Path;
+        for (Path path : {Path::Fast, Path::Portable}) {
+            const char *name = path == Path::Fast ? "fast" : "portable";
+            QTest::addRow("%s, one step a slice", name) << int(path) << 1 << 0;
+            QTest::addRow("%s, 997 steps a slice", name) << int(path) << 997 << 0;
+            QTest::addRow("%s, long slices from row 137", name)
+                << int(path) << int(Escape::kSliceSteps) << 137;
+            QTest::addRow("%s, from the last row", name) << int(path) << 1000 << 599;
+        }
     }
 
     void slicesAgree()
     {
+        QFETCH(int, path);
         QFETCH(int, budget);
         QFETCH(int, firstRow);
         const std::int32_t maxIter = 1000;
         const DeepView view = spiralView(maxIter);
         DeepColumnEscaper escaper;
+        escaper.setPath(static_cast<DeepColumnEscaper::Path>(path));
         for (int x : {0, 311, 599}) {
             std::vector<std::int32_t> plain;
             std::uint64_t plainSteps = 0;

@@ -1,0 +1,255 @@
+// Times the deep path on one thread beside the extended-precision column
+// kernel: iteration steps per second of each, their ratio, the reference
+// orbit's share of a deep image's time, the longest orbit slice and the
+// process's peak memory.
+//
+//   DeepBench [--quick]
+//
+// Each deep view is paired with a shallow view of the same limit whose
+// pixels run a number of steps of the same order (the kernel's rate hardly
+// depends on it: 150-165 M/s from 65 to 2,300 steps a pixel). The two images
+// are computed in blocks of columns taking turns, so that both meet the same
+// conditions on a shared machine; times are processor time of this thread.
+// Three rounds, the one of median ratio shown; --quick runs one round over
+// every fourth column. The orbit's share is of the whole image's time (the
+// columns computed scaled up to 600). "orbit MiB" is the stored orbit's
+// size, "peak MiB" the process's peak resident memory so far.
+
+#include "DeepColumnEscaper.h"
+#include "EscapeKernel.h"
+#include "X87Mode.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kBlockColumns = 20;
+
+struct DeepBenchView {
+    const char *name;
+    const char *left, *right, *top, *bottom;
+    mpfr_prec_t cornerBits;
+    std::int32_t limit;
+    int columnStride; // 1, or more for the slowest views
+    int shallow;      // the shallow view timed beside it, in kShallowViews
+};
+
+struct ShallowBenchView {
+    const char *name;
+    double left, right, top, bottom;
+};
+
+// The spiral of the deep views 2e-12 wide (about 70 steps a pixel at limit
+// 10000), and the seahorse valley 3e-9 wide (about 770).
+const ShallowBenchView kShallowViews[] = {
+    {"spiral, 2e-12", -0.774868129646629, -0.774868129644629, 0.134622806841529, 0.134622806843529},
+    {"seahorse, 3e-9", -0.7436447875, -0.7436447845, 0.1318252521, 0.1318252551},
+};
+
+// The spiral about a Misiurewicz point of preperiod 20 and period 3 in the
+// seahorse valley at three depths; minibrots of period 48 and 95 near it.
+// The shallow views look at the same spiral, 1e-11 wide.
+const DeepBenchView kViews[] = {
+    {"spiral, 1e-30", "-0.7748681296456289251574194756201236874899",
+     "-0.7748681296456289251574194756191236874899", "0.1346228068425293525850473677660501520234",
+     "0.1346228068425293525850473677670501520234", 200, 10000, 1, 0},
+    {"spiral, 1e-100",
+     "-0.774868129645628925157419475619753687489872195095773373188292457205409595635029516902693396431"
+     "11698914887527121",
+     "-0.774868129645628925157419475619753687489872195095773373188292457205409595635029516902693396431"
+     "11698904887527121",
+     "0.1346228068425293525850473677664601520233572586572244190697904789980090535425015747725911534457"
+     "4721029815670091",
+     "0.1346228068425293525850473677664601520233572586572244190697904789980090535425015747725911534457"
+     "4721039815670091",
+     400, 10000, 1, 1},
+    {"spiral, 1e-300",
+     "-0.774868129645628925157419475619753687489872195095773373188292457205409595635029516902693396431"
+     "116989111875271205466726711912947761323044352165554815052869269784324209656789762776190756022931"
+     "759112053714942497623188644547263785236510683807562730134330425965410342894865718831415548998055"
+     "4586648889689858393853327",
+     "-0.774868129645628925157419475619753687489872195095773373188292457205409595635029516902693396431"
+     "116989111875271205466726711912947761323044352165554815052869269784324209656789762776190756022931"
+     "759112053714942497623188644547263785236510683807562730134330425965410342894865718831415548998055"
+     "4586648889689848393853327",
+     "0.1346228068425293525850473677664601520233572586572244190697904789980090535425015747725911534457"
+     "472103391567009118873783161086820410841161690146182490052976676969970958960679994156635916489652"
+     "455962323776660612510669258333632652603677796946327848980712626028446955969514708326756024678723"
+     "941545638528096816646838",
+     "0.1346228068425293525850473677664601520233572586572244190697904789980090535425015747725911534457"
+     "472103391567009118873783161086820410841161690146182490052976676969970958960679994156635916489652"
+     "455962323776660612510669258333632652603677796946327848980712626028446955969514708326756024678723"
+     "941545638528106816646838",
+     1100, 10000, 1, 1},
+    {"minibrot p48, 2.4e-20", "-0.77486812960638019853622309637062725",
+     "-0.77486812960638019851222309637062725", "0.134622806903419881951154981685575464",
+     "0.134622806903419881975154981685575464", 200, 10000, 1, 1},
+    {"minibrot p95, 1.9e-49", "-0.77486812964562892515741942176820385000662400694119216789350362",
+     "-0.77486812964562892515741942176820385000662400694100288498164058",
+     "0.13462280684252935258504738667276233674779651131284822910629516",
+     "0.1346228068425293525850473866727623367477965113130375120181582", 300, 10000, 2, 1},
+};
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+std::string processorName()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("model name", 0) == 0)
+            return line.substr(line.find(':') + 2);
+    return "unknown processor";
+}
+
+// The process's peak resident memory, in MiB.
+double peakMebibytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+MpfrValue number(const char *text, mpfr_prec_t bits)
+{
+    MpfrValue value(bits);
+    mpfr_set_str(value.get(), text, 10, MPFR_RNDN);
+    return value;
+}
+
+struct OrbitTimes {
+    double total = 0, longestSlice = 0;
+};
+
+OrbitTimes computeOrbit(DeepView &view)
+{
+    OrbitTimes times;
+    for (bool done = false; !done;) {
+        const double start = threadSeconds();
+        done = view.advance(view.orbitSliceSteps());
+        const double slice = threadSeconds() - start;
+        times.total += slice;
+        times.longestSlice = std::max(times.longestSlice, slice);
+    }
+    return times;
+}
+
+struct Round {
+    double deepTime = 0, shallowTime = 0;
+    std::uint64_t deepSteps = 0, shallowSteps = 0;
+    int columns = 0;
+
+    double ratio() const { return (deepSteps / deepTime) / (shallowSteps / shallowTime); }
+};
+
+// One round: every stride-th column of both images, in blocks taking turns.
+Round timeRound(const DeepView &view, const ShallowBenchView &s, std::int32_t limit, int stride)
+{
+    const long double left = s.left, top = s.top;
+    const double dx = static_cast<double>(static_cast<long double>(s.right) - left);
+    const double dy = static_cast<double>(static_cast<long double>(s.bottom) - top);
+    DeepColumnEscaper deep;
+    ColumnEscaper shallow;
+    Round round;
+    for (int block = 0; block < kImageSize; block += kBlockColumns) {
+        const int end = std::min(block + kBlockColumns, kImageSize);
+        double start = threadSeconds();
+        for (int x = block; x < end; x += stride) {
+            deep.start(view, x, 0, limit);
+            while (!deep.finished())
+                deep.advance(Escape::kSliceSteps);
+            round.deepSteps += deep.stepsRun();
+            ++round.columns;
+        }
+        round.deepTime += threadSeconds() - start;
+        start = threadSeconds();
+        for (int x = block; x < end; x += stride) {
+            shallow.start(Escape::column(x, dx, dy, s.left, s.top), 0, limit);
+            while (!shallow.finished())
+                shallow.advance(Escape::kSliceSteps);
+            round.shallowSteps += shallow.stepsRun();
+        }
+        round.shallowTime += threadSeconds() - start;
+    }
+    return round;
+}
+
+void benchView(const DeepBenchView &v, int stride, int rounds)
+{
+    const mpfr_prec_t bits = v.cornerBits;
+    const double start = threadSeconds();
+    DeepView view(number(v.left, bits), number(v.right, bits), number(v.top, bits), number(v.bottom, bits),
+                  v.limit);
+    const double setup = threadSeconds() - start;
+    const OrbitTimes orbit = computeOrbit(view);
+    const ShallowBenchView &shallow = kShallowViews[v.shallow];
+
+    std::vector<Round> times;
+    for (int k = 0; k < rounds; ++k)
+        times.push_back(timeRound(view, shallow, v.limit, stride));
+    std::sort(times.begin(), times.end(),
+              [](const Round &a, const Round &b) { return a.ratio() < b.ratio(); });
+    const Round &r = times[times.size() / 2];
+    const double pixels = static_cast<double>(r.columns) * kImageSize;
+    const double wholeImage = r.deepTime * kImageSize / r.columns;
+    const double orbitShare = (setup + orbit.total) / (setup + orbit.total + wholeImage);
+    std::printf("%-22s %5ld %6d %7.1f %-15s %7.1f %8.1f %8.1f %6.2f %6.1f%% %7.2f %7.1f %7.1f\n", v.name,
+                static_cast<long>(view.precision()), view.orbit().lastIndex(), r.deepSteps / pixels,
+                shallow.name, r.shallowSteps / pixels, r.deepSteps / r.deepTime / 1e6,
+                r.shallowSteps / r.shallowTime / 1e6, r.ratio(), 100 * orbitShare, 1e3 * orbit.longestSlice,
+                static_cast<double>(view.orbit().storedBytes()) / (1 << 20), peakMebibytes());
+}
+
+// A view at c = i about 7.6e-4001 wide: the orbit's slices at 13,400 bits.
+void benchDeepestOrbit()
+{
+    const int exponent = 13292;
+    const std::string one = "1" + std::string(exponent / 4 - 1, '0');
+    const std::string top = "0x" + std::string(exponent / 4 - 1, 'f') + "9p-" + std::to_string(exponent);
+    const std::string bottom = "0x" + one + "9p-" + std::to_string(exponent);
+    MpfrValue left(13300), right(13300), t(13300), b(13300);
+    mpfr_set_str(left.get(), ("-0x5p-" + std::to_string(exponent)).c_str(), 0, MPFR_RNDN);
+    mpfr_set_str(right.get(), ("0xbp-" + std::to_string(exponent)).c_str(), 0, MPFR_RNDN);
+    mpfr_set_str(t.get(), top.c_str(), 0, MPFR_RNDN);
+    mpfr_set_str(b.get(), bottom.c_str(), 0, MPFR_RNDN);
+    DeepView view(left, right, t, b, 12000);
+    const OrbitTimes orbit = computeOrbit(view);
+    std::printf("\nc = i, 7.6e-4001: %ld bits, %d orbit steps in %.2f s, %llu steps a slice, longest slice "
+                "%.2f ms\n",
+                static_cast<long>(view.precision()), view.orbit().lastIndex(), orbit.total,
+                static_cast<unsigned long long>(view.orbitSliceSteps()), 1e3 * orbit.longestSlice);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    X87Mode::setExtendedRoundToNearest();
+    std::printf("%s, one thread\n\n", processorName().c_str());
+    std::printf("%-22s %5s %6s %7s %-15s %7s %8s %8s %6s %7s %7s %7s %7s\n", "deep view", "bits", "orbit",
+                "steps", "shallow view", "steps", "deep M/s", "shlw M/s", "ratio", "orbit", "slice", "orbit",
+                "peak");
+    std::printf("%-22s %5s %6s %7s %-15s %7s %8s %8s %6s %7s %7s %7s %7s\n", "", "", "steps", "/pixel", "",
+                "/pixel", "", "", "", "share", "ms", "MiB", "MiB");
+    for (const DeepBenchView &view : kViews)
+        benchView(view, quick ? 4 * view.columnStride : view.columnStride, quick ? 1 : 3);
+    benchDeepestOrbit();
+    return 0;
+}
