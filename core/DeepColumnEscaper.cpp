@@ -3,6 +3,7 @@
 #include "DeepEscapeLoops.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 using Point = ReferenceOrbit::Point;
@@ -49,10 +50,29 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
 
 } // namespace DeepEscape
 
-void DeepColumnEscaper::startRow()
+void DeepColumnEscaper::refill(int lane)
 {
-    m_pixel = Pixel{};
-    m_pixel.row = m_rowsDone;
+    Pixel &pixel = m_pixels[lane];
+    pixel = Pixel{};
+    if (m_nextRow < kImageSize)
+        pixel.row = m_nextRow++;
+}
+
+void DeepColumnEscaper::finish(int lane, std::int32_t result)
+{
+    m_steps[static_cast<std::size_t>(m_pixels[lane].row)] = result;
+    refill(lane);
+}
+
+// Rows go to the lanes in order, so every row before the lowest one still in
+// flight is final.
+void DeepColumnEscaper::updateRowsDone()
+{
+    int rowsDone = m_nextRow;
+    for (const Pixel &pixel : m_pixels)
+        if (pixel.row >= 0)
+            rowsDone = std::min(rowsDone, pixel.row);
+    m_rowsDone = rowsDone;
 }
 
 void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::int32_t maxIter)
@@ -64,26 +84,44 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_feed.dcr = view.columnOffset(std::clamp(x, 0, kImageSize - 1));
     m_feed.dci = view.rowOffsets();
     m_feed.limit = std::max<std::int32_t>(maxIter, 1);
-    m_rowsDone = std::clamp(firstRow, 0, kImageSize);
+    m_nextRow = std::clamp(firstRow, 0, kImageSize);
     m_stepsRun = 0;
-    startRow();
+    m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();
+    refill(0);
+    m_pixels[1] = Pixel{};
+    if (m_pairs)
+        refill(1);
+    updateRowsDone();
 }
 
 int DeepColumnEscaper::advance(std::uint64_t stepBudget)
 {
     while (m_rowsDone < kImageSize && stepBudget > 0) {
-        const std::int32_t stepsBefore = m_pixel.i;
-        const std::int32_t result = m_path == Path::Fast && DeepEscapeLoops::hasX87()
-                                        ? DeepEscapeLoops::runX87(m_pixel, m_feed, stepBudget)
-                                        : DeepEscapeLoops::runPortable(m_pixel, m_feed, stepBudget);
-        const std::uint64_t steps = static_cast<std::uint64_t>(m_pixel.i - stepsBefore);
+        std::uint64_t steps = 0;
+        if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0) {
+            const std::int32_t rounds = static_cast<std::int32_t>(
+                std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / 2, 1), INT32_MAX));
+            const std::int32_t before = m_pixels[0].i + m_pixels[1].i;
+            const int ended = DeepEscapeLoops::runX87Pair(m_pixels, m_feed, rounds);
+            // The escaping step is not in the pixel's i.
+            steps = static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before) + (ended % 2);
+            if (ended > 0) {
+                const int lane = (ended - 1) / 2;
+                finish(lane, ended % 2 ? m_pixels[lane].i : Escape::kNoEscape);
+            }
+        } else {
+            const int lane = m_pixels[0].row >= 0 ? 0 : 1;
+            Pixel &pixel = m_pixels[lane];
+            const std::int32_t before = pixel.i;
+            const std::int32_t result = m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed, stepBudget)
+                                                : DeepEscapeLoops::runPortable(pixel, m_feed, stepBudget);
+            steps = static_cast<std::uint64_t>(pixel.i - before);
+            if (result != DeepEscapeLoops::kStillRunning)
+                finish(lane, result);
+        }
         m_stepsRun += steps;
         stepBudget -= std::min(stepBudget, steps);
-        if (result == DeepEscapeLoops::kStillRunning)
-            continue;
-        m_steps[static_cast<std::size_t>(m_rowsDone)] = result;
-        ++m_rowsDone;
-        startRow();
+        updateRowsDone();
     }
     return m_rowsDone;
 }

@@ -36,19 +36,18 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
 // The same work as ColumnEscaper for a deep view: one column in row order,
 // in slices of a bounded number of steps. Each thread owns its escaper; the
 // view is shared read-only (nothing writes it while escapers use it), so
-// the inner loop takes no locks. Rows run one at a time: a deep step needs
-// more of the x87's eight registers than two pixels side by side leave,
-// and three side by side in C++ (as EscapeLanes.h does for the shallow
-// kernel) spilled them at every step and ran slower than one. One row's
-// steps form a chain of dependent x87 operations, so the path runs at 0.3
-// (idle machine) to 0.5 (busy one) of the three-lane shallow kernel's steps
-// per second (DeepBench).
+// the inner loop takes no locks. One row's steps form a chain of dependent
+// x87 operations; the fast path runs two rows side by side (all that the
+// x87's eight registers hold), so that one chain's operations fill the
+// waits of the other. Three side by side in C++ (as EscapeLanes.h does for
+// the shallow kernel) spilled the registers at every step and ran slower
+// than one.
 class DeepColumnEscaper {
 public:
     // Which inner loop runs the pixels (DeepEscapeLoops.h). Both give
     // DeepEscape::escapeStep's result for every pixel: Fast is x87 code
     // where the target has it, Portable plain C++, the readable twin to
-    // check it against. The path takes effect at the next advance().
+    // check it against. The path takes effect at the next start().
     enum class Path { Fast, Portable };
 
     void setPath(Path path) { m_path = path; }
@@ -62,8 +61,9 @@ public:
     // view must outlive the column's work.
     void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter);
 
-    // Runs at most stepBudget iteration steps, fewer when the column is
-    // done first. Returns rowsDone().
+    // Runs about stepBudget iteration steps (at most one more, the second
+    // pixel's step of a round), fewer when the column is done first.
+    // Returns rowsDone().
     int advance(std::uint64_t stepBudget);
 
     int rowsDone() const { return m_rowsDone; }
@@ -78,7 +78,7 @@ public:
         long double dr = 0, di = 0; // d_n
         std::int32_t n = 0;         // index into the orbit
         std::int32_t i = 0;         // steps run
-        int row = 0;
+        int row = -1;
     };
 
     // What the loop reads.
@@ -91,11 +91,17 @@ public:
     };
 
 private:
-    void startRow();
+    void refill(int lane);
+    void finish(int lane, std::int32_t result);
+    void updateRowsDone();
 
     Path m_path = Path::Fast;
     Feed m_feed;
-    Pixel m_pixel;
+    // The pixels in flight (row -1: none). Fast runs two side by side,
+    // Portable one, in lane 0.
+    Pixel m_pixels[2];
+    int m_nextRow = kImageSize;
+    bool m_pairs = true; // from start(): the path's lanes
     int m_rowsDone = kImageSize;
     std::uint64_t m_stepsRun = 0;
     std::array<std::int32_t, kImageSize> m_steps{};

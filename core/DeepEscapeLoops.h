@@ -24,4 +24,12 @@ std::int32_t runX87(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Fe
 
 bool hasX87();
 
+// Two pixels side by side in x87 code, where hasX87(): at most maxRounds
+// (>= 1) rounds of one step of each, pixel 0 first. Stops at the first pixel
+// that ends and returns 1 + 2k when pixel k escaped (its escape step is its
+// i, and the step that escaped is not counted in it), 2 + 2k when it
+// reached the limit; 0 when the rounds ran out.
+int runX87Pair(DeepColumnEscaper::Pixel (&pixels)[2], const DeepColumnEscaper::Feed &feed,
+               std::int32_t maxRounds);
+
 } // namespace DeepEscapeLoops

@@ -48,11 +48,14 @@ public:
     using Error::Error;
 };
 
-// A view too narrow for the deep path's extended-precision pixel offsets
-// (DeepView.h, kDeepestSide).
+// A view too narrow for the deep path's extended-precision pixel offsets,
+// or reaching too far from the set (DeepView.h, kDeepestSide and
+// kFarthestCorner).
 class DeepViewTooDeepError : public Error {
 public:
-    DeepViewTooDeepError() : Error("Výřez je příliš hluboký, tak malý výřez program nenakreslí") {}
+    DeepViewTooDeepError() : Error("Výřez je příliš hluboký nebo leží příliš daleko, program ho nenakreslí")
+    {
+    }
 };
 
 // A deep view whose reference orbit would need more stored steps than the

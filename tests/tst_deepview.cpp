@@ -245,7 +245,7 @@ private slots:
 
     // The escaper gives the plain one-pixel loop's steps, whatever the
     // slices and the first row; rows before rowsDone() are final, and a
-    // slice runs no more steps than its budget.
+    // slice runs at most one step more than its budget.
     void slicesAgree_data()
     {
         QTest::addColumn<int>("path");
@@ -286,7 +286,7 @@ private slots:
                 const std::uint64_t stepsBefore = escaper.stepsRun();
                 const int now = escaper.advance(static_cast<std::uint64_t>(budget));
                 QCOMPARE(now, escaper.rowsDone());
-                QVERIFY(escaper.stepsRun() - stepsBefore <= static_cast<std::uint64_t>(budget));
+                QVERIFY(escaper.stepsRun() - stepsBefore <= static_cast<std::uint64_t>(budget) + 1);
                 QVERIFY(now >= rowsDone);
                 for (int y = rowsDone; y < now; ++y)
                     QCOMPARE(escaper.step(y), plain[static_cast<std::size_t>(y)]);
