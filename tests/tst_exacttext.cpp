@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "ExactText.h"
 #include "NumberText.h"
+#include "helpers/RejectedCoordinateTexts.h"
 
 #include <QTest>
 
@@ -163,43 +164,14 @@ void ExactTextTest::readRejected_data()
     QTest::addColumn<QByteArray>("text");
 
     const std::string bound = extendedOverflowBound();
-    std::vector<std::string> rows = {
-        "",
-        "   ",
-        "+",
-        "-",
-        " - ",
-        "- 1",
-        "+-1",
-        "++1",
-        "1.5",
-        "1.000,5",
-        "1,5,5",
-        ",,",
-        "\t1",
-        "1\t",
-        "1 ,5",
-        "1 e5",
-        "1,5x",
-        "1e",
-        "1e+",
-        "1E-",
-        "e5",
-        "E",
-        "1E5,5",
-        "1e2e3",
-        "0x10",
-        "inf",
-        "nan",
-        "1e5000",
-        "-1e5000",
-        "1e999999999999999999",
-        "1,1897314953572317650536E4932",
-        // The least magnitude that rounds to infinity, and one just above.
-        bound,
-        "-" + bound.substr(0, 1) + "," + bound.substr(1) + "0001E" + std::to_string(bound.size() - 1),
-        std::string(19999, '1') + "x",
-    };
+    std::vector<std::string> rows = kRejectedCoordinateTexts;
+    rows.insert(rows.end(), {
+                                // The least magnitude that rounds to infinity, and one just above.
+                                bound,
+                                "-" + bound.substr(0, 1) + "," + bound.substr(1) + "0001E" +
+                                    std::to_string(bound.size() - 1),
+                                std::string(19999, '1') + "x",
+                            });
     for (const char *separator : separators) {
         for (const std::string &row : rows) {
             QTest::addRow("%s '%s'", separator, row.substr(0, 40).c_str())

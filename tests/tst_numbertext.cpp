@@ -1,6 +1,7 @@
 #include "DecimalSeparator.h"
 #include "Errors.h"
 #include "NumberText.h"
+#include "helpers/RejectedCoordinateTexts.h"
 
 #include <QTest>
 
@@ -159,42 +160,10 @@ void NumberTextTest::parseRejected_data()
     QTest::addColumn<QByteArray>("separator");
     QTest::addColumn<QByteArray>("text");
 
-    const char *const rows[] = {
-        "",
-        "   ",
-        "+",
-        "-",
-        " - ",
-        "- 1",
-        "+-1",
-        "++1",
-        "1.5",
-        "1.000,5",
-        "1,5,5",
-        ",,",
-        "\t1",
-        "1\t",
-        "1 ,5",
-        "1 e5",
-        "1,5x",
-        "1e",
-        "1e+",
-        "1E-",
-        "e5",
-        "E",
-        "1E5,5",
-        "1e2e3",
-        "0x10",
-        "inf",
-        "nan",
-        "1e5000",
-        "-1e5000",
-        "1e999999999999999999",
-        "1,1897314953572317650536E4932",
-    };
     for (const char *separator : separators) {
-        for (const char *row : rows)
-            QTest::addRow("%s '%s'", separator, row) << QByteArray(separator) << inNotation(row, separator);
+        for (const std::string &row : kRejectedCoordinateTexts)
+            QTest::addRow("%s '%s'", separator, row.c_str())
+                << QByteArray(separator) << inNotation(row.c_str(), separator);
     }
     // Half of a multi-byte separator is not a separator.
     QTest::addRow("truncated separator") << QByteArray("\u066B") << QByteArray("1\xD9");
