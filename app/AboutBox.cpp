@@ -126,7 +126,8 @@ void AboutBox::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        // There is no cancel button, so Esc does nothing.
+        // Esc closes the box as OK does; there is nothing to cancel.
+        close();
         event->accept();
         return;
     case Qt::Key_Return:

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "KeyboardShortcuts.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -40,7 +42,7 @@ std::optional<int> CommandLine::answerInformationOptions(int argc, char **argv)
     // The toolkit's own options are not listed without a display, so
     // --help-all shows what --help shows.
     if (p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"))) {
-        print(stdout, p.parser.helpText());
+        print(stdout, p.parser.helpText() + QStringLiteral("\n") + KeyboardShortcuts::helpText());
         return 0;
     }
     if (p.parser.isSet(p.version)) {

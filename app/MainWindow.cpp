@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "KeyboardShortcuts.h"
 #include "StartFile.h"
 
 #include "Add32.h"
@@ -9,8 +10,10 @@
 #include "DeepZoom.h"
 #include "ErrorHandler.h"
 #include "FileDrop.h"
+#include "FocusFrame.h"
 #include "FocusedButton.h"
 #include "FormFont.h"
+#include "ImageGeometry.h"
 #include "IniFile.h"
 #include "NavigationInput.h"
 #include "PositionFile.h"
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -116,6 +120,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     connectGuarded(imageOverlay, &PaintBox::rightClicked, this, &MainWindow::goBack);
     connectGuarded(navigation, &NavigationInput::back, this, &MainWindow::goBack);
     connectGuarded(navigation, &NavigationInput::forward, this, &MainWindow::goForward);
+    connectGuarded(imageOverlay, &PaintBox::stepKeyPressed, this, &MainWindow::squareStepped);
+    connectGuarded(imageOverlay, &PaintBox::homeKeyPressed, this, &MainWindow::squareCentred);
+    connectGuarded(imageOverlay, &PaintBox::activateKeyPressed, this, &MainWindow::imageClicked);
+    connectGuarded(imageOverlay, &PaintBox::backspacePressed, this, &MainWindow::goBack);
+    new FocusFrame(imageOverlay);
+    KeyboardShortcuts::install(*this);
 
     guarded([this] { prepareFirstRender(); });
 }
@@ -198,12 +208,31 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+bool MainWindow::isViewField(const QWidget *widget) const
+{
+    // A spin field's focus is in its edit.
+    if (widget && qobject_cast<SpinEdit *>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    const auto coordinates = coordinateFields();
+    const auto channels = channelFields();
+    return widget && (widget == limitField || std::ranges::find(coordinates, widget) != coordinates.end() ||
+                      std::ranges::find(channels, widget) != channels.end());
+}
+
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Keys the focused control left alone; edits and spin fields leave Enter.
-    if (FocusedButton::isEnterKey(*event) && FocusedButton::click(*this)) {
-        event->accept();
-        return;
+    // Keys the focused control left alone; edits and spin fields leave
+    // Enter, which draws from a field as the draw button does.
+    if (FocusedButton::isEnterKey(*event)) {
+        if (FocusedButton::click(*this)) {
+            event->accept();
+            return;
+        }
+        if (isViewField(focusWidget())) {
+            event->accept();
+            guarded([this] { drawClicked(); });
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }
@@ -267,6 +296,17 @@ void MainWindow::pointerMoved(int x, int y)
     drawImageWithSquare(m_pointer);
 }
 
+void MainWindow::squareStepped(int dx, int dy)
+{
+    pointerMoved(std::clamp(m_pointer.x() + dx, 0, kImageSize - 1),
+                 std::clamp(m_pointer.y() + dy, 0, kImageSize - 1));
+}
+
+void MainWindow::squareCentred()
+{
+    pointerMoved(kImageSize / 2, kImageSize / 2);
+}
+
 void MainWindow::imagePaintRequested()
 {
     if (m_renderState.busy)
@@ -297,6 +337,11 @@ void MainWindow::savePictureClicked()
     if (!savePictureDialog.execute(this))
         return;
     BmpWriter::save(m_renderState.picture.image(), savePictureDialog.fileName());
+}
+
+void MainWindow::quitPressed()
+{
+    close();
 }
 
 void MainWindow::aboutClicked()

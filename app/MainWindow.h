@@ -20,7 +20,10 @@ class RenderWorkers;
 //
 // The window, in screen order (members from MainWindow.ui):
 //   displaySurface     the 600 x 600 image; all drawing goes onto it
-//   imageOverlay       transparent input layer above it: pointer, clicks, paint
+//   imageOverlay       transparent input layer above it: pointer, clicks, paint,
+//                      and the keys of the picture once Tab has focused it
+//                      (first in the tab chain); a FocusFrame around the
+//                      image shows that focus
 //   viewGroup          "Souřadnice výřezu"
 //     leftField        real part of the left edge    (leftCaption)
 //     rightField       real part of the right edge   (rightCaption)
@@ -62,6 +65,12 @@ public:
     void aboutClicked();
     void savePositionClicked();
     void loadPositionClicked();
+    // Ctrl+Q: closes the window, as its close button does.
+    void quitPressed();
+    // The picture's keys move the square the pointer moves: by the step,
+    // kept within the image, or to its centre.
+    void squareStepped(int dx, int dy);
+    void squareCentred();
 
     // The views rendered so far: back and forward put an entry's texts and
     // limit into the fields and render it as the draw button does. At
@@ -83,7 +92,8 @@ public:
 
     RenderState &renderState() { return m_renderState; }
     // The pointer's last position over the image, in image pixels, also
-    // recorded during a render: the centre of the selection square.
+    // recorded during a render: the centre of the selection square. The
+    // picture's keys move it too; the last move wins.
     QPoint pointer() const { return m_pointer; }
 
     // Counts a running render for as long as it lives; renders nest, one
@@ -124,6 +134,7 @@ private:
     void drawImageWithSquare(QPoint centre);
     void writeDefaultCoordinates();
     void showView(const ViewHistory::Entry &view);
+    bool isViewField(const QWidget *widget) const;
 
     // The view's fields, in the order of ViewFields.
     std::array<QLineEdit *, ViewFields::kCoordinateCount> coordinateFields() const;

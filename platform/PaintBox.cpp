@@ -1,5 +1,6 @@
 #include "PaintBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QtMath>
@@ -22,6 +23,7 @@ PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PaintBox::mouseMoveEvent(QMouseEvent *event)
@@ -55,6 +57,58 @@ void PaintBox::mouseDoubleClickEvent(QMouseEvent *event)
         m_rightPressed = true;
     else if (event->button() == Qt::LeftButton)
         m_pressed = false;
+}
+
+void PaintBox::keyPressEvent(QKeyEvent *event)
+{
+    if (reportKey(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool PaintBox::reportKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    if (modifiers != Qt::NoModifier && !shift)
+        return false;
+    const int step = shift ? kShiftStep : 1;
+    switch (event.key()) {
+    case Qt::Key_Left:
+        emit stepKeyPressed(-step, 0);
+        return true;
+    case Qt::Key_Right:
+        emit stepKeyPressed(step, 0);
+        return true;
+    case Qt::Key_Up:
+        emit stepKeyPressed(0, -step);
+        return true;
+    case Qt::Key_Down:
+        emit stepKeyPressed(0, step);
+        return true;
+    default:
+        break;
+    }
+    if (shift)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Home:
+        emit homeKeyPressed();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // A held key is one press, as a held button is one click.
+        if (!event.isAutoRepeat())
+            emit activateKeyPressed();
+        return true;
+    case Qt::Key_Backspace:
+        emit backspacePressed();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PaintBox::paintEvent(QPaintEvent *)

@@ -12,9 +12,15 @@ class QWindow;
 // its area has to be painted again because the window system exposed the
 // window. The second press of a primary double-click is not a click; a
 // quick second click of the secondary button is one.
+// It takes the keyboard focus from Tab only (a click leaves the focus where
+// it is) and, while it has it, reports the keys that stand for the pointer
+// and its buttons; the keypad's keys count as the main ones.
 class PaintBox : public QWidget {
     Q_OBJECT
 public:
+    // How far Shift with an arrow key steps.
+    static constexpr int kShiftStep = 10;
+
     explicit PaintBox(QWidget *parent = nullptr);
 
     // Asked each time the tooltip would show, when the pointer rests; the
@@ -26,12 +32,19 @@ signals:
     void clicked();
     void rightClicked();
     void paintRequested();
+    // An arrow key: one pixel in its direction, kShiftStep with Shift.
+    void stepKeyPressed(int dx, int dy);
+    void homeKeyPressed();
+    // Enter, keypad Enter or Space, as a click; not repeated while held.
+    void activateKeyPressed();
+    void backspacePressed();
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,6 +52,7 @@ protected:
 
 private:
     QPoint pixelAt(const QMouseEvent *event) const;
+    bool reportKey(const QKeyEvent &event);
 
     QPointer<QWindow> m_watchedWindow;
     std::function<bool()> m_toolTipWanted;

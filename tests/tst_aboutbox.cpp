@@ -1,6 +1,6 @@
+#include "AboutBox.h"
 #include "LinkLabel.h"
 #include "ModalDriver.h"
-#include "AboutBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -37,8 +37,8 @@ private slots:
     void linkColoursFollowPointer();
     void linkClickOpensItsAddress_data();
     void linkClickOpensItsAddress();
-    void keysCloseOnlyThroughFocusedButton_data();
-    void keysCloseOnlyThroughFocusedButton();
+    void keysThatCloseTheBox_data();
+    void keysThatCloseTheBox();
     void blocksOtherWindowsWhileShown();
     void reopensSameBoxWithLinkColours();
 
@@ -119,10 +119,10 @@ void TestAboutBox::controlsAsLaidOut_data()
                              << "Prozkoumejte nekonečně členitý fraktální útvar";
     QTest::newRow("firstLink") << "firstLink" << QRect(8, 72, 88, 13) << "";
     QTest::newRow("firstLinkNote") << "firstLinkNote" << QRect(112, 72, 252, 13)
-                            << " - Informace, novější verze, ostatní mé hry a programy";
+                                   << " - Informace, novější verze, ostatní mé hry a programy";
     QTest::newRow("secondLink") << "secondLink" << QRect(8, 104, 100, 13) << "";
     QTest::newRow("secondLinkNote") << "secondLinkNote" << QRect(112, 104, 243, 13)
-                            << " - Programování na zakázku, tvorba WWW stránek";
+                                    << " - Programování na zakázku, tvorba WWW stránek";
     QTest::newRow("okButton") << "okButton" << QRect(160, 163, 81, 25) << QString();
 }
 
@@ -234,7 +234,7 @@ void TestAboutBox::linkClickOpensItsAddress()
     QCOMPARE(m_catcher.opened, opens ? QList<QUrl>{label->address()} : QList<QUrl>());
 }
 
-void TestAboutBox::keysCloseOnlyThroughFocusedButton_data()
+void TestAboutBox::keysThatCloseTheBox_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("buttonFocused");
@@ -243,11 +243,11 @@ void TestAboutBox::keysCloseOnlyThroughFocusedButton_data()
     QTest::newRow("Enter on OK") << int(Qt::Key_Return) << true << true;
     QTest::newRow("keypad Enter on OK") << int(Qt::Key_Enter) << true << true;
     QTest::newRow("Enter without focus") << int(Qt::Key_Return) << false << false;
-    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << true << false;
-    QTest::newRow("Esc without focus") << int(Qt::Key_Escape) << false << false;
+    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << true << true;
+    QTest::newRow("Esc without focus") << int(Qt::Key_Escape) << false << true;
 }
 
-void TestAboutBox::keysCloseOnlyThroughFocusedButton()
+void TestAboutBox::keysThatCloseTheBox()
 {
     QFETCH(int, key);
     QFETCH(bool, buttonFocused);

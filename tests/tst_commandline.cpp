@@ -2,6 +2,7 @@
 // default view, and the options answered without a display.
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
+#include "KeyboardShortcuts.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
@@ -134,8 +135,10 @@ private slots:
         const Run run = runProgram({option});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.startsWith(start), run.out.constData());
-        if (option.contains("h"))
+        if (option.contains("h")) {
             QVERIFY2(run.out.contains("[FILE.pos]") && run.out.contains("--version"), run.out.constData());
+            QVERIFY2(run.out.contains(KeyboardShortcuts::helpText().toLocal8Bit()), run.out.constData());
+        }
         QCOMPARE(run.err, QByteArray());
     }
 

@@ -160,12 +160,12 @@ private slots:
                     names << name;
             return names;
         };
-        const QStringList tabOrder{"defaultsButton",   "limitField", "leftField",   "rightField",   "topField",
+        const QStringList tabOrder{"imageOverlay", "defaultsButton",   "limitField", "leftField",   "rightField",   "topField",
                                    "bottomField",     "savePositionButton",   "loadPositionButton", "randomSchemeButton", "redField",
                                    "greenField", "blueField", "drawButton", "savePictureButton", "aboutButton"};
         const QStringList opensADialog{"savePictureButton", "aboutButton", "savePositionButton", "loadPositionButton"};
 
-        form->defaultsButton->setFocus(Qt::TabFocusReason);
+        form->imageOverlay->setFocus(Qt::TabFocusReason);
         for (const QString &name : tabOrder) {
             QCOMPARE(controlWithFocus(*form), name);
             const bool isButton = clicks.count(name) > 0;
@@ -189,7 +189,7 @@ private slots:
                 entry.second->clear();
             QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
         }
-        QCOMPARE(controlWithFocus(*form), QStringLiteral("defaultsButton"));
+        QCOMPARE(controlWithFocus(*form), QStringLiteral("imageOverlay"));
     }
 
     void fieldLimits()

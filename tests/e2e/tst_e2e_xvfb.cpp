@@ -408,7 +408,7 @@ private slots:
     void loadPositionShowsTheLoadedView_data();
     void loadPositionShowsTheLoadedView();
     void savePictureWritesTheImageWithoutTheSquare();
-    void aboutBoxClosesOnlyThroughItsOkButton();
+    void aboutBoxClosesWithOkOrEsc();
     void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
     void packagedProgramShowsTheFileGiven();
@@ -984,7 +984,7 @@ void E2eXvfbTest::savePictureWritesTheImageWithoutTheSquare()
     }
 }
 
-void E2eXvfbTest::aboutBoxClosesOnlyThroughItsOkButton()
+void E2eXvfbTest::aboutBoxClosesWithOkOrEsc()
 {
     waitForScreen(referenceImage(kDefaultView));
     if (QTest::currentTestFailed())
@@ -1001,20 +1001,8 @@ void E2eXvfbTest::aboutBoxClosesOnlyThroughItsOkButton()
                          kScreenTimeoutMs);
     };
     QVERIFY2(linkShows(kLinkColour), "the first link is not blue");
-
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    // Events are handled in order: once the link under the pointer has
-    // turned aqua, Esc has been handled too.
     QVERIFY(movePointer(geometry->topLeft() + kFirstLinkPoint));
-    bool closed = false;
-    const bool hovered = pollUntil(
-        [&] {
-            closed = visibleWindows(kAboutBoxTitle).isEmpty();
-            return closed || countPixels(screenshot().copy(linkArea), kLinkHoverColour) > 0;
-        },
-        kScreenTimeoutMs);
-    QVERIFY2(!closed, "Esc closed the About box");
-    QVERIFY2(hovered, "the link under the pointer did not turn aqua");
+    QVERIFY2(linkShows(kLinkHoverColour), "the link under the pointer did not turn aqua");
 
     // The OK button has had the focus since the box opened.
     QVERIFY(movePointer(QPoint(0, 0)));
@@ -1022,14 +1010,14 @@ void E2eXvfbTest::aboutBoxClosesOnlyThroughItsOkButton()
     QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Enter did not close the About box: OK has no focus?");
 
     // The main window takes clicks again, and the box comes back as the
-    // pointer left it.
+    // pointer left it; Esc closes it too.
     QVERIFY(clickButton(kAboutButton));
     const QString again = waitForWindow(kAboutBoxTitle);
     QVERIFY2(!again.isEmpty(), "the About box did not appear a second time");
     QVERIFY2(linkShows(kLinkColour), "the first link is not blue again");
     QVERIFY2(waitForKeyboardFocus(again), "the About box did not get the keyboard a second time");
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Enter did not close the About box a second time");
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Esc did not close the About box");
 }
 
 void E2eXvfbTest::closingTheWindowEndsTheProgram_data()

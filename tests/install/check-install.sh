@@ -74,7 +74,7 @@ output=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man1/Quel
   fail "man: $output"
 [ -z "$output" ] || fail "man warns: $output"
 page=$(LC_ALL=C.UTF-8 man -l "$root/share/man/man1/Quelvora.1.gz" 2>/dev/null)
-for section in SYNOPSIS OPTIONS FILES ENVIRONMENT; do
+for section in SYNOPSIS OPTIONS KEYS FILES ENVIRONMENT; do
   grep -q "^$section" <<<"$page" || fail "the manual page has no $section"
 done
 
