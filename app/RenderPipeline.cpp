@@ -104,10 +104,13 @@ class RenderPass {
 public:
     // deep: the view's orbit, complete for its limit, when it is past the
     // extended path.
-    RenderPass(MainWindow &window, const View &view, std::shared_ptr<DeepView> deep, Clock::time_point lastEvents)
-        : m_window(window), m_state(window.renderState()), m_scheme(view.indexR, view.indexG, view.indexB),
-          m_workView{view.dx, view.dy, view.left, view.top, deep}, m_deep(std::move(deep)),
-          m_steps(window.renderWorkers(), m_workView, view.limit), m_lastEvents(lastEvents)
+    RenderPass(MainWindow &window, const View &view, std::shared_ptr<DeepView> deep,
+               Clock::time_point lastEvents)
+        : m_window(window), m_state(window.renderState()),
+          m_scheme(view.indexR, view.indexG, view.indexB), m_workView{view.dx, view.dy, view.left, view.top,
+                                                                      deep},
+          m_deep(std::move(deep)), m_steps(window.renderWorkers(), m_workView, view.limit),
+          m_lastEvents(lastEvents)
     {
     }
 

@@ -9,8 +9,8 @@
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
 #include "EscapeKernel.h"
-#include "ThreadCount.h"
 #include "MainWindow.h"
+#include "ThreadCount.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -310,9 +310,8 @@ int main(int argc, char **argv)
         // linger near the cusp for hundreds to thousands of steps.
         {"cusp, no interior, 20000", "0.250001", "0.25001", "-0.0000000003", "0.0000000003", 20000},
     };
-    std::printf(
-        "\nThreads: whole render through renderView with QUELVORA_THREADS = n, median of %d rounds\n",
-        rounds);
+    std::printf("\nThreads: whole render through renderView with QUELVORA_THREADS = n, median of %d rounds\n",
+                rounds);
     std::printf("  %-24s %3s %10s %9s %10s %12s %11s %13s\n", "view", "n", "render ms", "1 / n", "cpu n / 1",
                 "gap ms", "ui cpu gap", "kernel 1 / n");
     for (const View &view : threadViews) {

@@ -28,8 +28,9 @@ struct FieldView {
 
 FieldView fieldsOf(const MainWindow &form)
 {
-    return {{form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()},
-            form.limitField->value()};
+    return {
+        {form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()},
+        form.limitField->value()};
 }
 
 char *describe(const FieldView &view)
@@ -59,7 +60,8 @@ QPoint inWindow(const MainWindow &form, const QWidget *widget, QPoint at)
 
 void rightClick(MainWindow &form)
 {
-    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, inWindow(form, form.imageOverlay, {300, 300}));
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                      inWindow(form, form.imageOverlay, {300, 300}));
 }
 
 void altRight(MainWindow &form)
@@ -172,7 +174,8 @@ private slots:
             QTest::addRow("Back button over %s", where) << "Back button" << where << true;
             QTest::addRow("Forward button over %s", where) << "Forward button" << where << false;
         }
-        for (const char *where : {"leftField", "bottomField", "limitField", "greenField", "defaultsButton", "drawButton"}) {
+        for (const char *where :
+             {"leftField", "bottomField", "limitField", "greenField", "defaultsButton", "drawButton"}) {
             QTest::addRow("Alt+Left in %s", where) << "Alt+Left" << where << true;
             QTest::addRow("Alt+Right in %s", where) << "Alt+Right" << where << false;
         }

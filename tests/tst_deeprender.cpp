@@ -293,7 +293,8 @@ private slots:
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
-        QCOMPARE(shown, QStringLiteral("Výřez je příliš hluboký nebo leží příliš daleko, program ho nenakreslí."));
+        QCOMPARE(shown,
+                 QStringLiteral("Výřez je příliš hluboký nebo leží příliš daleko, program ho nenakreslí."));
         // Nothing was drawn.
         QCOMPARE(bitmapCopy(*form), before);
     }

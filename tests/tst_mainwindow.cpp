@@ -160,10 +160,13 @@ private slots:
                     names << name;
             return names;
         };
-        const QStringList tabOrder{"imageOverlay", "defaultsButton",   "limitField", "leftField",   "rightField",   "topField",
-                                   "bottomField",     "savePositionButton",   "loadPositionButton", "randomSchemeButton", "redField",
-                                   "greenField", "blueField", "drawButton", "savePictureButton", "aboutButton"};
-        const QStringList opensADialog{"savePictureButton", "aboutButton", "savePositionButton", "loadPositionButton"};
+        const QStringList tabOrder{
+            "imageOverlay",       "defaultsButton",     "limitField",        "leftField",
+            "rightField",         "topField",           "bottomField",       "savePositionButton",
+            "loadPositionButton", "randomSchemeButton", "redField",          "greenField",
+            "blueField",          "drawButton",         "savePictureButton", "aboutButton"};
+        const QStringList opensADialog{"savePictureButton", "aboutButton", "savePositionButton",
+                                       "loadPositionButton"};
 
         form->imageOverlay->setFocus(Qt::TabFocusReason);
         for (const QString &name : tabOrder) {

@@ -1,10 +1,10 @@
 // Saving the picture as BMP through the real dialog, and opening the About
 // box from the main window.
+#include "AboutBox.h"
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
-#include "AboutBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -194,9 +194,9 @@ private slots:
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
         QVERIFY(!form->renderState().busy);
-        QCOMPARE(
-            firstDifference(bitmapCopy(*form), {-0.743644387L, -0.743643387L, 0.131825404L, 0.131826404L, 300}),
-            QPoint(-1, -1));
+        QCOMPARE(firstDifference(bitmapCopy(*form),
+                                 {-0.743644387L, -0.743643387L, 0.131825404L, 0.131826404L, 300}),
+                 QPoint(-1, -1));
     }
 
     // The defaults command mid-render: the image has the old limit up to

@@ -20,8 +20,8 @@ long double valueOf(const QLineEdit *edit)
 
 ReferenceView viewOf(const MainWindow &form)
 {
-    return {valueOf(form.leftField), valueOf(form.rightField), valueOf(form.topField), valueOf(form.bottomField),
-            form.limitField->value()};
+    return {valueOf(form.leftField), valueOf(form.rightField), valueOf(form.topField),
+            valueOf(form.bottomField), form.limitField->value()};
 }
 
 QStringList textsOf(const MainWindow &form)
