@@ -15,6 +15,7 @@
 // columns computed scaled up to 600). "orbit MiB" is the stored orbit's
 // size, "peak MiB" the process's peak resident memory so far.
 
+#include "BenchFigures.h"
 #include "DeepColumnEscaper.h"
 #include "EscapeKernel.h"
 #include "X87Mode.h"
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace {
+
+using BenchFigures::processorName;
+using BenchFigures::threadSeconds;
 
 constexpr int kBlockColumns = 20;
 
@@ -97,23 +101,6 @@ const DeepBenchView kViews[] = {
      "0.13462280684252935258504738667276233674779651131284822910629516",
      "0.1346228068425293525850473866727623367477965113130375120181582", 300, 10000, 2, 1},
 };
-
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-std::string processorName()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line))
-        if (line.rfind("model name", 0) == 0)
-            return line.substr(line.find(':') + 2);
-    return "unknown processor";
-}
 
 // The process's peak resident memory, in MiB.
 double peakMebibytes()

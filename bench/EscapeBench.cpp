@@ -16,6 +16,7 @@
 // on a cycle, which the kernel notices. Times per step are per step of the
 // plain loop.
 
+#include "BenchFigures.h"
 #include "EscapeKernel.h"
 #include "ReferenceRender.h"
 
@@ -30,6 +31,10 @@
 #include <vector>
 
 namespace {
+
+using BenchFigures::median;
+using BenchFigures::processorName;
+using BenchFigures::threadSeconds;
 
 constexpr int kSize = kImageSize;
 static_assert(Escape::kNoEscape == kReferenceNoEscape, "the images are compared as they are");
@@ -122,32 +127,6 @@ bool sameImage(const BenchView &view, const Image &expected, const Image &actual
         }
     }
     return true;
-}
-
-// Processor time of this thread: on a shared machine, time spent running
-// someone else would land on whichever side happened to be running.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string processorName()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line))
-        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
-            return line.substr(line.find(':') + 2);
-    return "unknown processor";
 }
 
 int usage()

@@ -7,6 +7,7 @@
 //
 // Figures are medians over the rounds of processor time of this thread.
 
+#include "BenchFigures.h"
 #include "DeepZoom.h"
 #include "ExactText.h"
 #include "NumberText.h"
@@ -23,21 +24,11 @@
 
 namespace {
 
+using BenchFigures::median;
+using BenchFigures::processorName;
+using BenchFigures::threadSeconds;
+
 constexpr std::size_t kFieldLength = 20000;
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Milliseconds of one call, the median over the rounds.
 double timed(int rounds, const std::function<void()> &work)
@@ -49,16 +40,6 @@ double timed(int rounds, const std::function<void()> &work)
         times.push_back((threadSeconds() - start) * 1e3);
     }
     return median(times);
-}
-
-std::string processorName()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line))
-        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
-            return line.substr(line.find(':') + 2);
-    return "unknown processor";
 }
 
 // A text of the field's full length: "-0," and pseudo-random digits.

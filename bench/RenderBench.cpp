@@ -6,6 +6,7 @@
 // render allocates; and the memory the program holds.
 //
 // Usage: RenderBench [--rounds N] [--quick] [--display-only] [--threads-only]
+#include "BenchFigures.h"
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
 #include "EscapeKernel.h"
@@ -55,18 +56,13 @@ void operator delete(void *block, std::size_t) noexcept
 
 namespace {
 
+using BenchFigures::median;
+
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct View {
