@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "ErrorHandler.h"
+#include "FocusFrame.h"
 #include "FocusedButton.h"
 #include "FormFont.h"
 #include "LinkLabel.h"
@@ -53,6 +54,10 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     firstLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK1_URL)));
     secondLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK2_URL)));
     fitCaptions();
+    // Tab reaches the links after OK, which has the focus first; a ring
+    // around the focused one shows where it is.
+    for (LinkLabel *link : {firstLink, secondLink})
+        new FocusFrame(link);
 
     connectGuarded(firstLink, &LinkLabel::mouseEnter, this, &AboutBox::firstLinkEntered);
     connectGuarded(firstLink, &LinkLabel::mouseLeave, this, &AboutBox::firstLinkLeft);
@@ -82,22 +87,22 @@ void AboutBox::fitCaptions()
 
 void AboutBox::firstLinkEntered()
 {
-    firstLink->setFontColour(LinkLabel::kHoverColour);
+    firstLink->setHovered(true);
 }
 
 void AboutBox::firstLinkLeft()
 {
-    firstLink->setFontColour(LinkLabel::kNormalColour);
+    firstLink->setHovered(false);
 }
 
 void AboutBox::secondLinkEntered()
 {
-    secondLink->setFontColour(LinkLabel::kHoverColour);
+    secondLink->setHovered(true);
 }
 
 void AboutBox::secondLinkLeft()
 {
-    secondLink->setFontColour(LinkLabel::kNormalColour);
+    secondLink->setHovered(false);
 }
 
 void AboutBox::firstLinkClicked()
@@ -120,6 +125,12 @@ void AboutBox::openAddress(const LinkLabel *link)
     // The desktop decides how (and in which window size) the address opens;
     // whether it could is not the About box's concern.
     QDesktopServices::openUrl(link->address());
+}
+
+void AboutBox::showEvent(QShowEvent *event)
+{
+    okButton->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(event);
 }
 
 void AboutBox::keyPressEvent(QKeyEvent *event)

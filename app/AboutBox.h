@@ -25,6 +25,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Each showing starts with the focus on OK, before the links.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void openAddress(const LinkLabel *link);

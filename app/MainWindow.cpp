@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "AccessibleNames.h"
 #include "KeyboardShortcuts.h"
 #include "StartFile.h"
 
@@ -126,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     connectGuarded(imageOverlay, &PaintBox::backspacePressed, this, &MainWindow::goBack);
     new FocusFrame(imageOverlay);
     KeyboardShortcuts::install(*this);
+    AccessibleNames::install(*this);
 
     guarded([this] { prepareFirstRender(); });
 }

@@ -23,7 +23,8 @@ class RenderWorkers;
 //   imageOverlay       transparent input layer above it: pointer, clicks, paint,
 //                      and the keys of the picture once Tab has focused it
 //                      (first in the tab chain); a FocusFrame around the
-//                      image shows that focus
+//                      image shows that focus. To screen readers it is the
+//                      picture, described in words (PictureDescription.h)
 //   viewGroup          "Souřadnice výřezu"
 //     leftField        real part of the left edge    (leftCaption)
 //     rightField       real part of the right edge   (rightCaption)
@@ -36,7 +37,8 @@ class RenderWorkers;
 //                      redSwatch.., redCaption.., redRange..
 //     randomSchemeButton
 //   defaultsButton, savePictureButton, drawButton, aboutButton
-// and, not on screen: startupTimer (the first render), the three file
+// Screen readers' names for the controls: AccessibleNames.h.
+// And, not on screen: startupTimer (the first render), the three file
 // dialogs, the render state (RenderPipeline.h) and the history of views.
 class MainWindow : public QWidget, public Ui::MainWindow {
     Q_OBJECT

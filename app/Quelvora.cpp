@@ -14,6 +14,8 @@ int main(int argc, char **argv)
         return *exitCode;
 
     GuardedApplication application(argc, argv);
+    // The launcher entry's name without ".desktop".
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUELVORA_APP_ID));
     CommandLine commandLine;
     if (!commandLine.parse(application.arguments()))
         return 1;

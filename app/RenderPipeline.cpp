@@ -1,11 +1,13 @@
 #include "RenderPipeline.h"
 
 #include "MainWindow.h"
+#include "PictureDescription.h"
 
 #include "ColourScheme.h"
 #include "ColumnCursor.h"
 #include "DecimalSeparator.h"
 #include "DeepView.h"
+#include "ErrorHandler.h"
 #include "EscapeKernel.h"
 #include "ExactText.h"
 #include "Extended.h"
@@ -244,6 +246,43 @@ bool RenderPass::coverDeepLimit(std::int32_t limit)
 
 } // namespace
 
+namespace {
+
+void describePicture(MainWindow &window, const ViewFields &fields, PictureDescription::Stage stage,
+                     const QString &error = QString())
+{
+    PictureDescription::show(*window.imageOverlay, PictureDescription::text(fields, stage, error));
+}
+
+// The render of the fields read at its start. False when it was abandoned.
+bool drawView(MainWindow &window, const ViewFields &fields)
+{
+    RenderState &state = window.renderState();
+    const View view = readView(fields);
+    state.limit = view.limit;
+    // Only a view that could be read is one to come back to: texts that are
+    // not numbers would only bring their message back.
+    std::shared_ptr<DeepView> deep = view.deep ? deepViewOf(fields, view.limit) : nullptr;
+    window.recordView(fields);
+    Clock::time_point lastEvents = Clock::now();
+    if (deep && !completeOrbit(*deep, state, lastEvents))
+        return false;
+    RenderPass pass(window, view, std::move(deep), lastEvents);
+    for (int x = 0; x < kImageSize; ++x)
+        if (!pass.drawColumn(x) || !pass.afterColumn(x))
+            return false;
+
+    // The last column reaches the display only with this copy.
+    state.picture.setWidth(kImageSize);
+    state.picture.setHeight(kImageSize);
+    const QRect whole(0, 0, kImageSize, kImageSize);
+    window.displaySurface->copyRect(whole, state.picture, whole);
+    state.busy = false;
+    return true;
+}
+
+} // namespace
+
 void renderView(MainWindow &window)
 {
     // A closed window starts no render, though a handler still running when
@@ -261,25 +300,19 @@ void renderView(MainWindow &window)
     state.picture.setWidth(kImageSize);
     state.picture.setHeight(kImageSize);
 
+    // The picture's description follows the render: an abandoned one
+    // leaves it to the render that took over.
     const ViewFields fields = window.viewFields();
-    const View view = readView(fields);
-    state.limit = view.limit;
-    // Only a view that could be read is one to come back to: texts that are
-    // not numbers would only bring their message back.
-    std::shared_ptr<DeepView> deep = view.deep ? deepViewOf(fields, view.limit) : nullptr;
-    window.recordView(fields);
-    Clock::time_point lastEvents = Clock::now();
-    if (deep && !completeOrbit(*deep, state, lastEvents))
-        return;
-    RenderPass pass(window, view, std::move(deep), lastEvents);
-    for (int x = 0; x < kImageSize; ++x)
-        if (!pass.drawColumn(x) || !pass.afterColumn(x))
-            return;
-
-    // The last column reaches the display only with this copy.
-    state.picture.setWidth(kImageSize);
-    state.picture.setHeight(kImageSize);
-    const QRect whole(0, 0, kImageSize, kImageSize);
-    window.displaySurface->copyRect(whole, state.picture, whole);
-    state.busy = false;
+    describePicture(window, fields, PictureDescription::Stage::kDrawing);
+    try {
+        if (drawView(window, fields))
+            describePicture(window, fields, PictureDescription::Stage::kDone);
+    } catch (const std::exception &error) {
+        describePicture(window, fields, PictureDescription::Stage::kFailed,
+                        ErrorHandler::shownText(ErrorHandler::messageOf(error)));
+        throw;
+    } catch (...) {
+        describePicture(window, fields, PictureDescription::Stage::kFailed, QStringLiteral("Unknown error"));
+        throw;
+    }
 }

@@ -51,11 +51,16 @@ QString visibleText(const QString &message)
     return shown;
 }
 
-void showMessage(const QString &message)
+QString shownText(const QString &message)
 {
     // The full stop goes by the message's own last character.
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), visibleText(withFullStop(message)),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    return visibleText(withFullStop(message));
+}
+
+void showMessage(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), shownText(message), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorMessageBox"));
     // A quoted text such as "<img src=...>" must not be taken for markup
     // (which would even load files).
@@ -63,15 +68,19 @@ void showMessage(const QString &message)
     box.exec();
 }
 
-void showException(const std::exception &error)
+QString messageOf(const std::exception &error)
 {
     // Our own errors keep their whole text; what() ends at the first NUL.
     if (const auto *own = dynamic_cast<const Error *>(&error)) {
         const std::string &message = own->message();
-        showMessage(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
-        return;
+        return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
     }
-    showMessage(QString::fromUtf8(error.what()));
+    return QString::fromUtf8(error.what());
+}
+
+void showException(const std::exception &error)
+{
+    showMessage(messageOf(error));
 }
 
 } // namespace ErrorHandler

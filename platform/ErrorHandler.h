@@ -25,6 +25,14 @@ QString withFullStop(const QString &message);
 // would otherwise cut the text, break its lines or vanish.
 QString visibleText(const QString &message);
 
+// The message of an error as raised: our own errors' whole text, what()
+// of any other.
+QString messageOf(const std::exception &error);
+
+// A message as the message box shows it: with its full stop and every
+// control character visible.
+QString shownText(const QString &message);
+
 // Shows the stop-icon message box with an OK button and waits for it. The
 // text is shown as it is, never as rich text.
 void showMessage(const QString &message);

@@ -1,5 +1,7 @@
 #include "PaintBox.h"
 
+#include "AccessibleControls.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -20,6 +22,7 @@ QPoint PaintBox::pixelAt(const QMouseEvent *event) const
 
 PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
 {
+    AccessibleControls::install();
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,8 +1,13 @@
 #include "Shape.h"
 
+#include "AccessibleControls.h"
+
 #include <QPainter>
 
-Shape::Shape(QWidget *parent) : QWidget(parent) {}
+Shape::Shape(QWidget *parent) : QWidget(parent)
+{
+    AccessibleControls::install();
+}
 
 void Shape::setBrushColour(const QColor &colour)
 {

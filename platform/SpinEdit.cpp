@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include "AccessibleControls.h"
 #include "Add32.h"
 #include "DecimalSeparator.h"
 #include "IntegerText.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -18,10 +20,11 @@ constexpr int kButtonWidth = 15;
 constexpr int kRepeatDelayMs = 400;
 constexpr int kRepeatIntervalMs = 100;
 
-QToolButton *makeStepButton(QWidget *parent, const char *name, Qt::ArrowType arrow)
+QToolButton *makeStepButton(QWidget *parent, const char *name, const QString &spokenName, Qt::ArrowType arrow)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(spokenName);
     button->setArrowType(arrow);
     button->setAutoRepeat(true);
     button->setAutoRepeatDelay(kRepeatDelayMs);
@@ -34,17 +37,29 @@ QToolButton *makeStepButton(QWidget *parent, const char *name, Qt::ArrowType arr
 } // namespace
 
 SpinEdit::SpinEdit(QWidget *parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_up(makeStepButton(this, "up", Qt::UpArrow)),
-      m_down(makeStepButton(this, "down", Qt::DownArrow))
+    : QWidget(parent), m_edit(new QLineEdit(this)),
+      m_up(makeStepButton(this, "up", QStringLiteral("Zvýšit"), Qt::UpArrow)),
+      m_down(makeStepButton(this, "down", QStringLiteral("Snížit"), Qt::DownArrow))
 {
+    AccessibleControls::install();
     m_edit->setObjectName(QStringLiteral("edit"));
     SingleLineValidator::install(m_edit);
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
 
     connect(m_edit, &QLineEdit::textChanged, this, &SpinEdit::changed);
-    connect(m_up, &QToolButton::clicked, this, [this] { step(1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        QAccessibleValueChangeEvent event(this, value());
+        QAccessible::updateAccessibility(&event);
+    });
+    connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
+}
+
+void SpinEdit::setFieldName(const QString &name)
+{
+    setAccessibleName(name);
+    m_edit->setAccessibleName(name);
 }
 
 std::int32_t SpinEdit::value() const
@@ -71,9 +86,8 @@ std::int32_t SpinEdit::clamped(std::int32_t value) const
     return std::min(std::max(value, m_minValue), m_maxValue);
 }
 
-void SpinEdit::step(std::int32_t delta)
+void SpinEdit::stepBy(std::int32_t delta)
 {
-    // Stepping past either end of the 32-bit range wraps round.
     setValue(add32(value(), delta));
 }
 
@@ -101,7 +115,7 @@ bool SpinEdit::eventFilter(QObject *watched, QEvent *event)
 bool SpinEdit::filterKey(const QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
-        step(event->key() == Qt::Key_Up ? 1 : -1);
+        stepBy(event->key() == Qt::Key_Up ? 1 : -1);
         return true;
     }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

@@ -28,6 +28,13 @@ public:
 
     std::int32_t value() const;
     void setValue(std::int32_t value);
+    // As the arrow buttons and keys do: stepping past either end of the
+    // 32-bit range wraps round.
+    void stepBy(std::int32_t delta);
+
+    // Names the field for screen readers: the spin button and the text in
+    // it, which is what holds the keyboard focus.
+    void setFieldName(const QString &name);
 
     QLineEdit *lineEdit() const { return m_edit; }
 
@@ -42,7 +49,6 @@ protected:
 
 private:
     std::int32_t clamped(std::int32_t value) const;
-    void step(std::int32_t delta);
     bool filterKey(const QKeyEvent *event);
 
     std::int32_t m_minValue = 0;

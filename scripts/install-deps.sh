@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the program and the tests need,
-# only those that are missing. Uses sudo when not run as root.
+# Installs the Debian 12 packages that are missing: those the build and the
+# program need, and with --tests also those of the tests and the package
+# checks. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(
+build_packages=(
   g++ make cmake
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev libxkbcommon-dev
   fonts-dejavu-core
+  libmpfr-dev libgmp-dev
+)
+
+test_packages=(
   xvfb xauth xdotool imagemagick openbox libxcb1-dev
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev lintian
   clang libclang-rt-14-dev
-  libmpfr-dev libgmp-dev
+  dbus at-spi2-core python3-gi python3-pyatspi
 )
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [--tests]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 # for a minute (QUELVORA_FUZZ_SECONDS to change that).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --tests
 jobs=$(nproc)
 
 run_suite() {

@@ -2,6 +2,7 @@
 #include "LinkLabel.h"
 #include "ModalDriver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPointer>
@@ -39,6 +40,14 @@ private slots:
     void linkClickOpensItsAddress();
     void keysThatCloseTheBox_data();
     void keysThatCloseTheBox();
+    void tabReachesTheLinksAfterOk();
+    void linkKeysOpenItsAddress_data();
+    void linkKeysOpenItsAddress();
+    void linksAreAccessibleLinks_data();
+    void linksAreAccessibleLinks();
+    void linkColoursComeFromThePalette();
+    void hoverColourFromLinkColour_data();
+    void hoverColourFromLinkColour();
     void blocksOtherWindowsWhileShown();
     void reopensSameBoxWithLinkColours();
 
@@ -270,6 +279,125 @@ void TestAboutBox::keysThatCloseTheBox()
 
     QVERIFY(focusAsWanted);
     QCOMPARE(stayedOpen, !closes);
+}
+
+void TestAboutBox::tabReachesTheLinksAfterOk()
+{
+    QStringList focused;
+    runShown([&] {
+        if (!QTest::qWaitForWindowActive(m_box->windowHandle()))
+            return;
+        for (int i = 0; i < 4; ++i) {
+            QWidget *widget = QApplication::focusWidget();
+            focused.append(widget ? widget->objectName() : QString());
+            QTest::keyClick(m_box->windowHandle(), Qt::Key_Tab);
+        }
+    });
+    QCOMPARE(focused, QStringList({"okButton", "firstLink", "secondLink", "okButton"}));
+}
+
+void TestAboutBox::linkKeysOpenItsAddress_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("opens");
+
+    for (const char *name : {"firstLink", "secondLink"}) {
+        QTest::addRow("%s Enter", name) << name << int(Qt::Key_Return) << true;
+        QTest::addRow("%s keypad Enter", name) << name << int(Qt::Key_Enter) << true;
+        QTest::addRow("%s Space", name) << name << int(Qt::Key_Space) << true;
+        QTest::addRow("%s letter", name) << name << int(Qt::Key_A) << false;
+    }
+}
+
+void TestAboutBox::linkKeysOpenItsAddress()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(bool, opens);
+
+    LinkLabel *label = link(name);
+    QVERIFY(label);
+    bool focused = false;
+    const bool stayedOpen = runShown([&] {
+        if (!QTest::qWaitForWindowActive(m_box->windowHandle()))
+            return;
+        label->setFocus(Qt::TabFocusReason);
+        focused = label->hasFocus();
+        QTest::keyClick(m_box->windowHandle(), static_cast<Qt::Key>(key));
+    });
+
+    QVERIFY(focused);
+    // The key opens the address; it does not close the box as Enter on OK would.
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_catcher.opened, opens ? QList<QUrl>{label->address()} : QList<QUrl>());
+}
+
+void TestAboutBox::linksAreAccessibleLinks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("firstLink") << "firstLink";
+    QTest::newRow("secondLink") << "secondLink";
+}
+
+void TestAboutBox::linksAreAccessibleLinks()
+{
+    QFETCH(QString, name);
+    LinkLabel *label = link(name);
+    QVERIFY(label);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Link);
+    QCOMPARE(iface->text(QAccessible::Name), label->text());
+    QCOMPARE(iface->text(QAccessible::Description), label->address().toString());
+    QVERIFY(iface->state().focusable);
+    QVERIFY(iface->state().linked);
+
+    // A screen reader's press opens the address, as a click does.
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(m_catcher.opened, QList<QUrl>{label->address()});
+}
+
+void TestAboutBox::linkColoursComeFromThePalette()
+{
+    // A dark theme's link colour, say.
+    QPalette palette = m_box->palette();
+    const QColor link(42, 130, 218);
+    palette.setColor(QPalette::Link, link);
+    m_box->setPalette(palette);
+    LinkLabel *label = m_box->firstLink;
+    const QColor normal = label->fontColour(), other = m_box->secondLink->fontColour();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(label, &enter);
+    const QColor hovered = label->fontColour();
+    m_box->setPalette(QPalette());
+
+    QCOMPARE(normal, link);
+    QCOMPARE(other, link);
+    QCOMPARE(hovered, LinkLabel::hoverColourFor(link));
+    // And back to the desktop's own once the theme changes back.
+    QCOMPARE(m_box->secondLink->fontColour(), QGuiApplication::palette().color(QPalette::Link));
+}
+
+void TestAboutBox::hoverColourFromLinkColour_data()
+{
+    QTest::addColumn<QColor>("link");
+    QTest::addColumn<QColor>("hover");
+
+    QTest::newRow("blue") << QColor(0, 0, 255) << QColor(0, 255, 255);
+    QTest::newRow("dark theme") << QColor(42, 130, 218) << QColor(42, 218, 130);
+    QTest::newRow("red wraps round") << QColor(255, 0, 0) << QColor(255, 0, 255);
+    QTest::newRow("grey gets lighter") << QColor(100, 100, 100) << QColor(150, 150, 150);
+}
+
+void TestAboutBox::hoverColourFromLinkColour()
+{
+    QFETCH(QColor, link);
+    QFETCH(QColor, hover);
+    QCOMPARE(LinkLabel::hoverColourFor(link), hover);
 }
 
 void TestAboutBox::blocksOtherWindowsWhileShown()

@@ -48,7 +48,7 @@ if command -v lintian >/dev/null; then
   echo "$lintian_output"
   if grep -q '^E: ' <<<"$lintian_output"; then fail "lintian reports errors"; fi
 else
-  fail "lintian is not installed (scripts/install-deps.sh installs it)"
+  fail "lintian is not installed (scripts/install-deps.sh --tests installs it)"
 fi
 
 dpkg-deb -x "$deb" "$work/root"

@@ -1,0 +1,15 @@
+#pragma once
+
+class MainWindow;
+
+// What a screen reader calls each control of the main window. The names
+// say what a control holds, not where it sits: the coordinate fields'
+// captions name corners, while the fields hold the real parts of the left
+// and right edges and the imaginary parts of the top and bottom edges.
+namespace AccessibleNames {
+
+inline constexpr const char *kPictureName = "Obrázek výřezu";
+
+void install(MainWindow &window);
+
+} // namespace AccessibleNames

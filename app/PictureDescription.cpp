@@ -1,0 +1,47 @@
+#include "PictureDescription.h"
+
+#include <QAccessible>
+#include <QWidget>
+
+namespace {
+
+QString shortened(const std::string &coordinate)
+{
+    QString text = QString::fromStdString(coordinate);
+    if (text.size() > PictureDescription::kLongestCoordinate)
+        text = text.left(PictureDescription::kLongestCoordinate) + QChar(0x2026);
+    return text;
+}
+
+QString stageText(PictureDescription::Stage stage, const QString &error)
+{
+    switch (stage) {
+    case PictureDescription::Stage::kDrawing:
+        return QStringLiteral("kreslím…");
+    case PictureDescription::Stage::kDone:
+        return QStringLiteral("hotovo");
+    case PictureDescription::Stage::kFailed:
+        break;
+    }
+    return QStringLiteral("chyba: ") + error;
+}
+
+} // namespace
+
+QString PictureDescription::text(const ViewFields &view, Stage stage, const QString &error)
+{
+    const auto &c = view.coordinates;
+    return QStringLiteral("Levý okraj %1, pravý okraj %2, horní okraj %3, dolní okraj %4, mez iterací %5: %6")
+        .arg(shortened(c[ViewFields::kLeft]), shortened(c[ViewFields::kRight]),
+             shortened(c[ViewFields::kTop]), shortened(c[ViewFields::kBottom]), QString::number(view.limit),
+             stageText(stage, error));
+}
+
+void PictureDescription::show(QWidget &picture, const QString &description)
+{
+    if (picture.accessibleDescription() == description)
+        return;
+    picture.setAccessibleDescription(description);
+    QAccessibleEvent event(&picture, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
