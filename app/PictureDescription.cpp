@@ -1,6 +1,5 @@
 #include "PictureDescription.h"
 
-#include <QAccessible>
 #include <QWidget>
 
 namespace {
@@ -39,9 +38,6 @@ QString PictureDescription::text(const ViewFields &view, Stage stage, const QStr
 
 void PictureDescription::show(QWidget &picture, const QString &description)
 {
-    if (picture.accessibleDescription() == description)
-        return;
+    // Qt announces each change itself (QAccessible::DescriptionChanged).
     picture.setAccessibleDescription(description);
-    QAccessibleEvent event(&picture, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
 }

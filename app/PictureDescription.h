@@ -21,8 +21,8 @@ QString text(const ViewFields &view, Stage stage, const QString &error = QString
 
 inline constexpr int kLongestCoordinate = 40;
 
-// Sets the picture's accessible description and tells assistive
-// technology that it changed.
+// Sets the picture's accessible description; assistive technology hears
+// of each change.
 void show(QWidget &picture, const QString &description);
 
 } // namespace PictureDescription
