@@ -284,16 +284,27 @@ void TestAboutBox::keysThatCloseTheBox()
 void TestAboutBox::tabReachesTheLinksAfterOk()
 {
     QStringList focused;
+    QStringList framed; // the links with a ring in the highlight colour just left of them
     runShown([&] {
         if (!QTest::qWaitForWindowActive(m_box->windowHandle()))
             return;
+        const QRgb highlight = m_box->palette().color(QPalette::Highlight).rgb();
         for (int i = 0; i < 4; ++i) {
             QWidget *widget = QApplication::focusWidget();
             focused.append(widget ? widget->objectName() : QString());
+            const QImage panel = m_box->panel->grab().toImage();
+            QStringList ringed;
+            for (LinkLabel *label : {m_box->firstLink, m_box->secondLink}) {
+                const QPoint outside(label->x() - 1, label->y() + label->height() / 2);
+                if (panel.pixel(outside) == highlight)
+                    ringed.append(label->objectName());
+            }
+            framed.append(ringed.join(QLatin1Char('+')));
             QTest::keyClick(m_box->windowHandle(), Qt::Key_Tab);
         }
     });
     QCOMPARE(focused, QStringList({"okButton", "firstLink", "secondLink", "okButton"}));
+    QCOMPARE(framed, QStringList({"", "firstLink", "secondLink", ""}));
 }
 
 void TestAboutBox::linkKeysOpenItsAddress_data()

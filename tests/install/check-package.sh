@@ -27,6 +27,8 @@ depends=$(field Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+recommends=$(field Recommends)
+grep -q "\bqt6-translations-l10n\b" <<<"$recommends" || fail "Recommends lacks qt6-translations-l10n: $recommends"
 controls=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
 for script in preinst postinst prerm postrm config; do
   if grep -q "^\./$script$" <<<"$controls"; then fail "the package has a $script script"; fi
