@@ -113,6 +113,15 @@ def run_checks():
 
     listener = Atspi.EventListener.new(on_description)
     listener.register("object:property-change:accessible-description")
+    # And a spin button's value changing.
+    values_announced = []
+
+    def on_value(event):
+        if event.source.get_role() == Atspi.Role.SPIN_BUTTON:
+            values_announced.append(event.source.get_name())
+
+    value_listener = Atspi.EventListener.new(on_value)
+    value_listener.register("object:property-change:accessible-value")
 
     app = wait_for(lambda: find_application("Quelvora"))
     if not check(app is not None, "the program did not appear on the accessibility bus"):
@@ -172,6 +181,8 @@ def run_checks():
     Atspi.Value.set_current_value(limit, 45)
     check(wait_for(lambda: Atspi.Value.get_current_value(limit) == 45),
           "the limit did not take 45")
+    check(wait_for(lambda: "Mez iterací" in values_announced),
+          "the limit's new value was not announced: %r" % values_announced)
     announced.clear()
     check(press(draw), "the draw button has no Press action")
     check(wait_for(lambda: any("mez iterací 45" in d and d.endswith("hotovo") for d in announced)),
@@ -182,6 +193,7 @@ def run_checks():
     check("mez iterací 45" in image.get_description(),
           "the description did not change: %r" % image.get_description())
     listener.deregister("object:property-change:accessible-description")
+    value_listener.deregister("object:property-change:accessible-value")
 
 
 if __name__ == "__main__":
