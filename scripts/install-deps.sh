@@ -7,7 +7,7 @@ packages=(
   g++ make cmake
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev libxkbcommon-dev
   fonts-dejavu-core
-  xvfb xauth xdotool imagemagick openbox libxcb1-dev
+  xvfb xauth xdotool imagemagick openbox libxcb1-dev xclip
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev lintian
   clang libclang-rt-14-dev
   libmpfr-dev libgmp-dev
