@@ -22,7 +22,7 @@ arguments=(--seconds "${QUELVORA_MONKEY_SECONDS:-180}")
 # standard library.
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
-exec "$python" "$root/tests/monkey/monkey.py" \
+exec "$python" -B "$root/tests/monkey/monkey.py" \
   --binary "$build/app/Quelvora" \
   --wm-protocols "$build/tools/WmProtocols" \
   --lsan-suppressions "$root/tests/e2e/lsan.supp" \

@@ -86,7 +86,7 @@ class Monkey:
         self.history = []
         self.program = None
         self.sessions = 0
-        self.display, self.server, self.wm = start_server()
+        self.display, self.server, self.wm = start_server(self.root)
         self.x = XInput(self.display, args.wm_protocols)
         self.performer = Performer(self.x, self.scratch.resolve)
         self.probe = PingProbe(self.x, args.ping_ms)

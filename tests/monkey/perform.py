@@ -82,6 +82,8 @@ class Performer:
             if window is not None:
                 return window
             windows.close_all(self.x, self.program)
+            # A popup menu has no name to be closed by, and takes the keys.
+            self.x.key("Escape")
         raise Failure(f"{what} did not appear within 30 s of asking for it")
 
     def _dialog(self, a):

@@ -18,8 +18,28 @@ def _die_with_parent():
     ctypes.CDLL("libc.so.6").prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-def start_server():
-    """Xvfb on a display it picks itself, and openbox on it."""
+# One desktop and no bindings but those a person needs to work the window:
+# openbox's own would switch desktops on a wheel turn over the root window
+# and hide the program from the monkey.
+_OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <desktops><number>1</number></desktops>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+"""
+
+
+def start_server(folder):
+    """Xvfb on a display it picks itself, and openbox on it, its settings in
+    the folder."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
@@ -35,7 +55,10 @@ def start_server():
     os.close(read_end)
     display = ":" + number.decode().strip()
     env = {"DISPLAY": display, "PATH": "/usr/bin:/bin", "HOME": "/nonexistent"}
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+    rc = os.path.join(folder, "openbox-rc.xml")
+    with open(rc, "w") as f:
+        f.write(_OPENBOX_RC)
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
     # openbox names its check window; the windows come after it.
     deadline = time.monotonic() + 20

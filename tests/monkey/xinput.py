@@ -52,7 +52,9 @@ class XInput:
         return int(focus) if focus and focus.strip().isdigit() else None
 
     def focus(self, window):
-        self.xdotool("windowfocus", "--sync", window, timeout=5)
+        # Through the window manager, as a click on the window would.
+        if self.xdotool("windowactivate", "--sync", window, timeout=5) is None:
+            self.xdotool("windowfocus", "--sync", window, timeout=5)
 
     def wait_for_focus(self, window, seconds=5.0):
         deadline = time.monotonic() + seconds
