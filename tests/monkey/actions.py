@@ -5,7 +5,7 @@ time. An action is a dict that the log keeps as one JSON line."""
 import random
 
 import layout
-from texts import deep_digits, hostile_text, integer_text
+from texts import deep_digits, hostile_text, integer_text, typable
 
 KEY_CHORDS = [
     "Tab", "shift+Tab", "Return", "KP_Enter", "space", "Escape", "alt+Left", "alt+Right", "ctrl+a", "ctrl+c",
@@ -26,8 +26,12 @@ MAIN_KEYS = [
 BUTTONS = [1, 1, 1, 2, 3, 3, 4, 5, 8, 9]
 USERS = ["root", "nobody"]
 LOCALES = ["cs_CZ.UTF-8", "C.UTF-8", "LANG=cs_CZ.UTF-8"]
-# Below a picture's size, so that saving one fails part-way.
-FILE_LIMITS = [0, 1_000_000]
+# Below a position file's size and below a picture's, so that saves fail
+# part-way.
+FILE_LIMITS = [0, 120, 1_000_000]
+# Targets a save can write, chosen as often as all the others together.
+ORDINARY_TARGETS = ("existing.pos", "existing.bmp", "small.bmp", "garbage.bmp", "garbage.pos", "new.pos",
+                    "picture", "picture.bmp", "picture.png", "with space.bmp", "readonly-folder/inside.bmp")
 
 
 def _point_in(rng, rect):
@@ -80,7 +84,7 @@ class ActionSource:
         rng = self.rng
         kind = rng.choices(
             ["move", "click", "key", "type", "paste", "spin", "dialog", "about", "restart"],
-            weights=[18, 22, 22, 8, 8, 8, 7, 3, 1])[0]
+            weights=[18, 22, 22, 8, 8, 8, 10, 3, 1])[0]
         pause = rng.choice([0, 0, 20, 50, 100, 300, 800])
         if kind == "move":
             x, y = self._click_point()
@@ -95,18 +99,22 @@ class ActionSource:
             action = {"op": "key", "chord": rng.choice(keys), "repeat": rng.choice([1, 1, 1, 3, 12])}
         elif kind in ("type", "paste"):
             text = self._text()
-            if kind == "type" and (len(text) > 400 and rng.random() < 0.8 or "\x00" in text):
+            if kind == "type" and not (typable(text) and (len(text) <= 400 or rng.random() < 0.2)):
                 kind = "paste"
             action = {"op": kind, "field": rng.choice(list(layout.TEXT_FIELDS)), "text": text,
                       "enter": rng.random() < 0.5}
         elif kind == "spin":
-            action = {"op": "spin", "field": rng.choice(list(layout.SPIN_FIELDS)), "text": integer_text(rng),
-                      "how": rng.choice(["type", "paste"]), "enter": rng.random() < 0.5}
+            text = integer_text(rng)
+            how = rng.choice(["type", "paste"])
+            action = {"op": "spin", "field": rng.choice(list(layout.SPIN_FIELDS)), "text": text,
+                      "how": "paste" if "\x00" in text else how, "enter": rng.random() < 0.5}
         elif kind == "dialog":
             which = rng.choice(list(layout.DIALOGS))
+            ordinary = [t for t in self.targets if t.endswith(ORDINARY_TARGETS)]
             action = {"op": "dialog", "which": which, "via": rng.choice(["button", "key"]),
-                      "answer": rng.choice(["cancel", "path", "path", "path"]),
-                      "path": rng.choice(self.targets), "how": rng.choice(["type", "type", "paste"])}
+                      "answer": rng.choice(["cancel", "path", "path", "path", "path"]),
+                      "path": rng.choice(ordinary if rng.random() < 0.5 else self.targets),
+                      "how": rng.choice(["type", "type", "paste"])}
         elif kind == "about":
             action = {"op": "about", "via": rng.choice(["button", "key"]),
                       "close": rng.choice(["Escape", "Return", "ok", "wm"])}

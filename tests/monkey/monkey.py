@@ -159,14 +159,20 @@ class Monkey:
         reports = self.scratch.sanitizer_reports()
         if reports:
             raise Failure("sanitizer report: " + reports[0])
+        # Some reports go to the program's output whatever log_path says.
+        if self.program is not None and self.program.sanitizer_reported():
+            raise Failure(f"sanitizer report in the program's output: {self.program.output_path}")
+
+    def check_program(self):
+        self.check_sanitizers()
+        if self.program is not None and self.program.ended():
+            raise Failure(f"the program ended by itself with status {self.program.process.returncode}")
 
     def check_now(self):
         failure = self.probe.failure()
         if failure:
             raise Failure(failure)
-        self.check_sanitizers()
-        if self.program is not None and self.program.ended():
-            raise Failure(f"the program ended by itself with status {self.program.process.returncode}")
+        self.check_program()
         problems = self.files.problems()
         if problems:
             # A save renames its file into place; look again once it is surely done.
@@ -183,8 +189,13 @@ class Monkey:
                 self.close(action.get("how", "wm"), action.get("mid_render", False))
             self.start(action["config"])
             return
-        self.performer.perform(action)
-        closed = windows.close_all(self.x, self.program)
+        try:
+            self.performer.perform(action)
+            closed = windows.close_all(self.x, self.program)
+        except (Failure, windows.Wedged):
+            # A window that does not come or go may be the end of the program.
+            self.check_program()
+            raise
         if closed:
             self.record({"op": "note", "closed": closed})
         if time.monotonic() - self.last_check >= CHECK_PERIOD_S:
@@ -211,11 +222,13 @@ class Monkey:
         except (Failure, windows.Wedged) as failure:
             self.report(failure, count, time.monotonic() - started)
             return 1
+        except Exception as error:  # the monkey's own fault: still say how to get here again
+            self.report(f"the monkey itself failed: {error!r}", count, time.monotonic() - started)
+            raise
         finally:
             self.shutdown()
         print(f"monkey: passed: {count} actions, {self.sessions} runs of the program, {self.probe.pings} pings "
-              f"(slowest answer {self.probe.slowest_s:.2f} s) in {time.monotonic() - started:.0f} s (seed {self.seed})", flush=True)
-        shutil.rmtree(self.root, ignore_errors=True)
+              f"(slowest answer {self.probe.slowest_s:.2f} s) in {time.monotonic() - started:.0f} s ({what})", flush=True)
         return 0
 
     def report(self, failure, count, seconds):
@@ -245,6 +258,8 @@ class Monkey:
         stop(self.wm)
         stop(self.server)
         self.log.close()
+        # A failure's copy is kept in the log folder.
+        shutil.rmtree(self.root, ignore_errors=True)
 
 
 if __name__ == "__main__":

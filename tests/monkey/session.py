@@ -149,6 +149,13 @@ class Program:
     def ended(self):
         return self.process.poll() is not None
 
+    def sanitizer_reported(self):
+        if not self.output.closed:
+            self.output.flush()
+        with open(self.output_path, "rb") as f:
+            text = f.read()
+        return any(mark in text for mark in (b"runtime error:", b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer"))
+
     def output_tail(self, lines=40):
         if not self.output.closed:
             self.output.flush()
