@@ -12,10 +12,10 @@ build_packages=(
 )
 
 test_packages=(
-  xvfb xauth xdotool imagemagick openbox libxcb1-dev
+  xvfb xauth xdotool imagemagick openbox libxcb1-dev xclip
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev lintian
   clang libclang-rt-14-dev
-  dbus at-spi2-core python3-gi python3-pyatspi
+  dbus at-spi2-core python3-gi python3-pyatspi locales
 )
 
 packages=("${build_packages[@]}")
