@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "KeyboardShortcuts.h"
 #include "StartFile.h"
+#include "StartView.h"
 
 #include "Add32.h"
 #include "BmpWriter.h"
@@ -36,7 +37,7 @@
 namespace {
 
 // The limit at start-up and after the defaults command.
-constexpr std::int32_t kDefaultLimit = 30;
+constexpr std::int32_t kDefaultLimit = StartView::kLimit;
 // What each zoom adds to the limit.
 constexpr std::int32_t kZoomLimitStep = 10;
 // The fixed client area: the image and the controls beside it.
@@ -53,13 +54,9 @@ QString qText(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The default text of each coordinate field, written with the locale's
-// decimal separator.
 QString defaultCoordinateText(ViewFields::Coordinate field)
 {
-    static const char *const texts[] = {"-2", "0,5", "-1,25", "1,25"};
-    QString text = QString::fromLatin1(texts[field]);
-    return text.replace(QLatin1Char(','), qText(decimalSeparator()));
+    return StartView::coordinateText(field);
 }
 
 // A paste longer than a field takes was cut: say so beside the field.

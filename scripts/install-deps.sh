@@ -11,6 +11,7 @@ packages=(
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev lintian
   clang libclang-rt-14-dev
   libmpfr-dev libgmp-dev
+  libpng-dev
 )
 
 missing=()
