@@ -17,6 +17,7 @@
 #include "ImageGeometry.h"
 #include "IniFile.h"
 #include "NavigationInput.h"
+#include "PictureFileWriter.h"
 #include "PositionFile.h"
 #include "RenderWorkers.h"
 #include "RuntimeRandom.h"
@@ -87,7 +88,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     startupTimer->setObjectName(QStringLiteral("startupTimer"));
     startupTimer->setInterval(kStartupDelayMs);
 
-    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp)"));
+    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp);;Obrázky PNG (*.png)"));
     savePictureDialog.setDefaultExt(QStringLiteral("bmp"));
     savePictureDialog.setPicturePreview(true);
     for (FileDialog *dialog : {&savePositionDialog, &loadPositionDialog}) {
@@ -333,7 +334,12 @@ void MainWindow::savePictureClicked()
 {
     if (!savePictureDialog.execute(this))
         return;
-    BmpWriter::save(m_renderState.picture.image(), savePictureDialog.fileName());
+    // A name ending in .png asks for PNG; every other name gets a bitmap.
+    const QString &fileName = savePictureDialog.fileName();
+    if (PictureFileWriter::formatOf(fileName) == PictureFileWriter::Format::Png)
+        PictureFileWriter::savePng(m_renderState.picture.image(), fileName);
+    else
+        BmpWriter::save(m_renderState.picture.image(), fileName);
 }
 
 void MainWindow::quitPressed()

@@ -24,6 +24,15 @@ std::optional<PictureFileWriter::Format> PictureFileWriter::formatOf(const QStri
     return std::nullopt;
 }
 
+void PictureFileWriter::savePng(const QImage &source, const QString &fileName)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    PictureFileWriter writer(fileName, Format::Png, image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        writer.writeRows(y, 1, image.constScanLine(y));
+    writer.finish();
+}
+
 PictureFileWriter::PictureFileWriter(const QString &fileName, Format format, int width, int height)
     : m_fileName(fileName), m_format(format), m_width(width), m_height(height)
 {

@@ -2,6 +2,7 @@
 
 #include "PictureRender.h"
 
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,10 @@ public:
 
     // The format a file name asks for by its extension, in any case, or none.
     static std::optional<Format> formatOf(const QString &fileName);
+
+    // Writes a whole picture (the window's) as PNG, the same way. Throws
+    // FileCreateError.
+    static void savePng(const QImage &image, const QString &fileName);
 
     // Checks that the size fits the format (Error for a bitmap over 4 GiB)
     // and that fileName may be replaced, without opening it (a FIFO, a
