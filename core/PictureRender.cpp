@@ -60,23 +60,36 @@ void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, 
     PictureColours colours(view);
     const int bandRows = pictureBandRows(width, height);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
-    for (int top = 0; top < height; top += bandRows) {
+    // Two bands: the workers compute one while this thread hands the one
+    // before it to the sink (the encoder's work is this thread's alone).
+    std::vector<std::uint8_t> bands[2];
+    for (auto &band : bands)
+        band.resize(rowBytes * static_cast<std::size_t>(bandRows));
+    // The band computed last, still to go to the sink.
+    const std::uint8_t *pending = nullptr;
+    int pendingTop = 0, pendingRows = 0;
+    for (int top = 0, k = 0; top < height; top += bandRows, k ^= 1) {
         const int rows = std::min(bandRows, height - top);
         const RenderWorkers::View workView{view.dx,  view.dy, view.left,
                                            view.top, deep,    ImageFrame{width, height, top, rows}};
         ColumnCursor cursor(workers, workView, view.limit);
+        if (pending)
+            sink.writeRows(pendingTop, pendingRows, pending);
+        std::uint8_t *band = bands[k].data();
         for (int x = 0; x < width; ++x) {
             cursor.startColumn(x, view.limit);
             for (int y = 0; y < rows;) {
                 const int done = cursor.advance(y, ColumnCursor::Clock::now() + kWaitSlice);
                 for (; y < done; ++y)
-                    colours.put(
-                        cursor.step(y),
-                        &band[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * 3]);
+                    colours.put(cursor.step(y), band + static_cast<std::size_t>(y) * rowBytes +
+                                                    static_cast<std::size_t>(x) * 3);
             }
             progress(static_cast<std::int64_t>(top) * width + static_cast<std::int64_t>(x + 1) * rows);
         }
-        sink.writeRows(top, rows, band.data());
+        pending = band;
+        pendingTop = top;
+        pendingRows = rows;
     }
+    if (pending)
+        sink.writeRows(pendingTop, pendingRows, pending);
 }
