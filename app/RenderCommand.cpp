@@ -103,6 +103,15 @@ int runRenderCommand(int argc, char **argv)
                       .arg(programName(), request->output));
         return kBadArguments;
     }
+    if (*format == PictureFileWriter::Format::Bmp &&
+        !PictureFileWriter::bmpFits(request->width, request->height)) {
+        printLine(
+            QStringLiteral("%1: %2: %3 (%4 x %5).")
+                .arg(programName(), request->output, QStringLiteral("Picture too large for a bitmap file"))
+                .arg(request->width)
+                .arg(request->height));
+        return kBadArguments;
+    }
     readDecimalSeparatorFromLocale();
     std::signal(SIGINT, noteInterrupt);
     std::signal(SIGTERM, noteInterrupt);

@@ -24,6 +24,16 @@ std::optional<PictureFileWriter::Format> PictureFileWriter::formatOf(const QStri
     return std::nullopt;
 }
 
+bool PictureFileWriter::bmpFits(int width, int height)
+{
+    try {
+        BmpWriter::headers(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), kBmpDepth);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
 void PictureFileWriter::savePng(const QImage &source, const QString &fileName)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);

@@ -25,6 +25,9 @@ public:
     // The format a file name asks for by its extension, in any case, or none.
     static std::optional<Format> formatOf(const QString &fileName);
 
+    // Whether a bitmap of this size stays under BMP's 4 GiB.
+    static bool bmpFits(int width, int height);
+
     // Writes a whole picture (the window's) as PNG, the same way. Throws
     // FileCreateError.
     static void savePng(const QImage &image, const QString &fileName);

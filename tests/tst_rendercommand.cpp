@@ -251,6 +251,10 @@ private slots:
                 << QStringList{"--render", "{pos}", "{out}", "--size", bad} << 2 << size.arg(bad);
         QTest::newRow("unknown extension") << QStringList{"--render", "{pos}", "{dir}/picture.jpg"} << 2
                                            << "{dir}/picture.jpg: neznámý formát obrázku";
+        // 4 bytes a pixel: 40000 x 40000 would need 6.4 GB, past BMP's 4 GiB.
+        QTest::newRow("bitmap over 4 GiB")
+            << QStringList{"--render", "{pos}", "{dir}/big.bmp", "--size", "40000"} << 2
+            << "{dir}/big.bmp: Picture too large for a bitmap file (40000 x 40000).";
         QTest::newRow("no extension") << QStringList{"--render", "{pos}", "{dir}/picture"} << 2
                                       << "{dir}/picture: neznámý formát obrázku";
         QTest::newRow("missing position file")
