@@ -150,6 +150,18 @@ private slots:
         QCOMPARE(image, referenceImage(kSeahorseView, width, height));
     }
 
+    void helpShowsAnExample()
+    {
+        QProcess process;
+        process.setProcessEnvironment(displayless());
+        process.start(QStringLiteral(QUELVORA_BINARY), {"--help"});
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray out = process.readAllStandardOutput();
+        QVERIFY2(out.contains("--render") && out.contains("--size <W[xH]>") && out.contains("--quiet") &&
+                     out.contains("Quelvora --render spiral.pos spiral.png --size 1920x1080"),
+                 out.constData());
+    }
+
     // A key the file lacks keeps the start value of its field: the view's
     // corners and limit (30), the scheme 1, 2, 3.
     void missingKeysKeepTheStartFields()
