@@ -2,10 +2,14 @@
 
 #include "KeyboardShortcuts.h"
 
+#include "ImageGeometry.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +17,18 @@ struct Parser {
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
     QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption render{
+        QStringLiteral("render"),
+        QStringLiteral("Render the view of FILE.pos into OUTPUT (.png or .bmp) without a "
+                       "window, and exit. Example:\n"
+                       "  Quelvora --render spiral.pos spiral.png --size 1920x1080")};
+    QCommandLineOption size{
+        QStringLiteral("size"),
+        QStringLiteral("With --render: the picture's width and height in pixels, each 1 to %1; "
+                       "one number makes a square (default 600).")
+            .arg(kMaxImageSide),
+        QStringLiteral("W[xH]")};
+    QCommandLineOption quiet{QStringLiteral("quiet"), QStringLiteral("With --render: tell no progress.")};
 
     Parser()
     {
@@ -21,6 +37,10 @@ struct Parser {
         parser.addPositionalArgument(QStringLiteral("FILE.pos"),
                                      QStringLiteral("A position file to show instead of the default view."),
                                      QStringLiteral("[FILE.pos]"));
+        parser.addPositionalArgument(QStringLiteral("OUTPUT"),
+                                     QStringLiteral("With --render: the picture to write."),
+                                     QStringLiteral("[OUTPUT]"));
+        parser.addOptions({render, size, quiet});
     }
 };
 
@@ -28,6 +48,22 @@ void print(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+// "W" or "WxH", decimal digits, each 1 .. kMaxImageSide.
+bool parseSize(const QString &text, int *width, int *height)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,6})(?:[xX]([0-9]{1,6}))?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    const int w = match.captured(1).toInt();
+    const int h = match.hasCaptured(2) ? match.captured(2).toInt() : w;
+    if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
 }
 
 } // namespace
@@ -53,6 +89,42 @@ std::optional<int> CommandLine::answerInformationOptions(int argc, char **argv)
     return std::nullopt;
 }
 
+bool CommandLine::asksForRender(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--render") == 0)
+            return true;
+    return false;
+}
+
+std::optional<CommandLine::RenderRequest> CommandLine::parseRender(const QStringList &arguments,
+                                                                   QString *error)
+{
+    Parser p;
+    if (!p.parser.parse(arguments)) {
+        *error = p.parser.errorText();
+        return std::nullopt;
+    }
+    const QStringList files = p.parser.positionalArguments();
+    if (files.size() != 2) {
+        *error = QStringLiteral("--render chce dva soubory: pozici výřezu a obrázek, který z ní vznikne.");
+        return std::nullopt;
+    }
+    RenderRequest request;
+    request.positionFile = files[0];
+    request.output = files[1];
+    request.quiet = p.parser.isSet(p.quiet);
+    if (p.parser.isSet(p.size) && !parseSize(p.parser.value(p.size), &request.width, &request.height)) {
+        *error =
+            QStringLiteral("Neplatná velikost '%1': čekám šířku a výšku od 1 do %2 pixelů, např. 800x600 "
+                           "nebo 800.")
+                .arg(p.parser.value(p.size))
+                .arg(kMaxImageSide);
+        return std::nullopt;
+    }
+    return request;
+}
+
 bool CommandLine::parse(const QStringList &arguments)
 {
     Parser p;
@@ -61,6 +133,8 @@ bool CommandLine::parse(const QStringList &arguments)
         error = p.parser.errorText();
     else if (p.parser.positionalArguments().size() > 1)
         error = QStringLiteral("Only one position file can be shown.");
+    else if (p.parser.isSet(p.size) || p.parser.isSet(p.quiet))
+        error = QStringLiteral("--size a --quiet platí jen s --render.");
     if (!error.isEmpty()) {
         print(stderr,
               QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(QCoreApplication::applicationName(), error));

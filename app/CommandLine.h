@@ -5,7 +5,8 @@
 
 #include <optional>
 
-// The program's command line: Quelvora [FILE.pos], or --help, or --version.
+// The program's command line: Quelvora [FILE.pos], or --help, or --version,
+// or Quelvora --render FILE.pos OUTPUT [--size W[xH]] [--quiet].
 class CommandLine {
 public:
     // Answers --help and --version on standard output and says the exit
@@ -14,6 +15,23 @@ public:
     // Anything it does not know may be the toolkit's own and is left to
     // parse().
     static std::optional<int> answerInformationOptions(int argc, char **argv);
+
+    // True when the arguments ask for a picture to be rendered without the
+    // window (--render anywhere among them).
+    static bool asksForRender(int argc, char **argv);
+
+    // What --render asks for.
+    struct RenderRequest {
+        QString positionFile;
+        QString output;
+        int width = 600;
+        int height = 600;
+        bool quiet = false;
+    };
+
+    // Reads a --render command line (the program's name first). A wrong
+    // one gives none and the reason in *error, without the program's name.
+    static std::optional<RenderRequest> parseRender(const QStringList &arguments, QString *error);
 
     // Reads what the toolkit left of the arguments (the program's name
     // first). A wrong command line is reported on standard error and

@@ -4,6 +4,7 @@
 #include "AccessibleNames.h"
 #include "KeyboardShortcuts.h"
 #include "StartFile.h"
+#include "StartView.h"
 
 #include "Add32.h"
 #include "BmpWriter.h"
@@ -17,6 +18,7 @@
 #include "ImageGeometry.h"
 #include "IniFile.h"
 #include "NavigationInput.h"
+#include "PictureFileWriter.h"
 #include "PositionFile.h"
 #include "RenderWorkers.h"
 #include "RuntimeRandom.h"
@@ -37,7 +39,7 @@
 namespace {
 
 // The limit at start-up and after the defaults command.
-constexpr std::int32_t kDefaultLimit = 30;
+constexpr std::int32_t kDefaultLimit = StartView::kLimit;
 // What each zoom adds to the limit.
 constexpr std::int32_t kZoomLimitStep = 10;
 // The fixed client area: the image and the controls beside it.
@@ -54,13 +56,9 @@ QString qText(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The default text of each coordinate field, written with the locale's
-// decimal separator.
 QString defaultCoordinateText(ViewFields::Coordinate field)
 {
-    static const char *const texts[] = {"-2", "0,5", "-1,25", "1,25"};
-    QString text = QString::fromLatin1(texts[field]);
-    return text.replace(QLatin1Char(','), qText(decimalSeparator()));
+    return StartView::coordinateText(field);
 }
 
 // A paste longer than a field takes was cut: say so beside the field.
@@ -91,7 +89,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     startupTimer->setObjectName(QStringLiteral("startupTimer"));
     startupTimer->setInterval(kStartupDelayMs);
 
-    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp)"));
+    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp);;Obrázky PNG (*.png)"));
     savePictureDialog.setDefaultExt(QStringLiteral("bmp"));
     savePictureDialog.setPicturePreview(true);
     for (FileDialog *dialog : {&savePositionDialog, &loadPositionDialog}) {
@@ -338,7 +336,12 @@ void MainWindow::savePictureClicked()
 {
     if (!savePictureDialog.execute(this))
         return;
-    BmpWriter::save(m_renderState.picture.image(), savePictureDialog.fileName());
+    // A name ending in .png asks for PNG; every other name gets a bitmap.
+    const QString &fileName = savePictureDialog.fileName();
+    if (PictureFileWriter::formatOf(fileName) == PictureFileWriter::Format::Png)
+        PictureFileWriter::savePng(m_renderState.picture.image(), fileName);
+    else
+        BmpWriter::save(m_renderState.picture.image(), fileName);
 }
 
 void MainWindow::quitPressed()

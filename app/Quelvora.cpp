@@ -3,6 +3,7 @@
 #include "GuardedApplication.h"
 #include "LocaleSettings.h"
 #include "MainWindow.h"
+#include "RenderCommand.h"
 
 #include <QIcon>
 
@@ -12,6 +13,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELVORA_VERSION));
     if (const auto exitCode = CommandLine::answerInformationOptions(argc, argv))
         return *exitCode;
+    // A picture rendered from the command line needs no display.
+    if (CommandLine::asksForRender(argc, argv))
+        return runRenderCommand(argc, argv);
 
     GuardedApplication application(argc, argv);
     // The launcher entry's name without ".desktop".

@@ -5,15 +5,10 @@
 
 #include "ColourScheme.h"
 #include "ColumnCursor.h"
-#include "DecimalSeparator.h"
-#include "DeepView.h"
 #include "ErrorHandler.h"
 #include "EscapeKernel.h"
-#include "ExactText.h"
-#include "Extended.h"
 #include "ImageGeometry.h"
-#include "PrecisionWall.h"
-#include "ViewWindow.h"
+#include "RenderView.h"
 
 #include <QCoreApplication>
 
@@ -30,57 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEventInterval = std::chrono::milliseconds(15);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 
-std::uint8_t lowByte(std::int32_t value)
-{
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
-}
-
-// What a render takes from the fields at its start. Handlers that run nested
-// in the render may change the fields; the render keeps these copies.
-struct View {
-    double dx = 0, dy = 0, left = 0, top = 0;
-    std::int32_t limit = 0;
-    std::uint8_t indexR = 0, indexG = 0, indexB = 0; // low bytes of the colour fields
-    bool deep = false;                               // past the extended path (needsDeepPath)
-};
-
-// Reads the fields in the order whose first failure is the one reported.
-View readView(const ViewFields &fields)
-{
-    const auto &texts = fields.coordinates;
-    const ViewWindow window = readViewWindow(texts[ViewFields::kLeft], texts[ViewFields::kRight],
-                                             texts[ViewFields::kTop], texts[ViewFields::kBottom]);
-    View view;
-    view.dx = window.dx;
-    view.dy = window.dy;
-    view.left = toDoubleChecked(window.edges.left);
-    view.top = toDoubleChecked(window.edges.top);
-    view.limit = fields.limit;
-    view.indexR = lowByte(fields.scheme[ViewFields::kRed]);
-    view.indexG = lowByte(fields.scheme[ViewFields::kGreen]);
-    view.indexB = lowByte(fields.scheme[ViewFields::kBlue]);
-    view.deep = needsDeepPath(window);
-    return view;
-}
-
-// Bits beyond the texts' own digits when they are read exactly.
-constexpr mpfr_prec_t kTextGuardBits = 64;
-
-// The corners of a deep view read exactly from texts that readView took:
-// at the precision that holds every digit the texts have.
-std::shared_ptr<DeepView> deepViewOf(const ViewFields &fields, std::int32_t limit)
-{
-    mpfr_prec_t bits = 0;
-    for (const std::string &text : fields.coordinates)
-        if (const auto shape = ExactText::shape(text, decimalSeparator()))
-            bits = std::max(bits, ExactText::bitsForDigits(shape->significantDigits));
-    bits += kTextGuardBits;
-    const auto corner = [&](ViewFields::Coordinate i) {
-        return ExactText::toMpfr(fields.coordinates[i], bits);
-    };
-    return std::make_shared<DeepView>(corner(ViewFields::kLeft), corner(ViewFields::kRight),
-                                      corner(ViewFields::kTop), corner(ViewFields::kBottom), limit);
-}
+using View = RenderView;
 
 // Handlers run nested in the render here. The render goes on unless one of
 // them cleared busy: a nested render that ended, or the draw button.
@@ -109,8 +54,8 @@ public:
     RenderPass(MainWindow &window, const View &view, std::shared_ptr<DeepView> deep,
                Clock::time_point lastEvents)
         : m_window(window), m_state(window.renderState()),
-          m_scheme(view.indexR, view.indexG, view.indexB), m_workView{view.dx, view.dy, view.left, view.top,
-                                                                      deep},
+          m_scheme(view.indexR, view.indexG, view.indexB), m_workView{view.dx,  view.dy, view.left,
+                                                                      view.top, deep,    ImageFrame{}},
           m_deep(std::move(deep)), m_steps(window.renderWorkers(), m_workView, view.limit),
           m_lastEvents(lastEvents)
     {
@@ -258,7 +203,7 @@ void describePicture(MainWindow &window, const ViewFields &fields, PictureDescri
 bool drawView(MainWindow &window, const ViewFields &fields)
 {
     RenderState &state = window.renderState();
-    const View view = readView(fields);
+    const View view = readRenderView(fields);
     state.limit = view.limit;
     // Only a view that could be read is one to come back to: texts that are
     // not numbers would only bring their message back.

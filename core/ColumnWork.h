@@ -3,6 +3,7 @@
 #include "DeepColumnEscaper.h"
 #include "DeepView.h"
 #include "EscapeKernel.h"
+#include "ImageGeometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,17 +22,22 @@ public:
         // holds a copy of the View, so the orbit lives as long as anyone
         // reads it, whenever the job lets go of it.
         std::shared_ptr<const DeepView> deep;
+        // The image and the band of it a job computes; a deep view's
+        // offsets are for the same width and height.
+        ImageFrame frame;
     };
 
     // Starts (or restarts) column x at firstRow with the given limit. The
     // view must outlive the column's work.
     void start(const View &view, int x, int firstRow, std::int32_t limit)
     {
+        const ImageFrame &f = view.frame;
         m_deep = view.deep != nullptr;
         if (m_deep)
-            m_deepEscaper.start(*view.deep, x, firstRow, limit);
+            m_deepEscaper.start(*view.deep, x, firstRow, limit, f.bandTop, f.bandRows);
         else
-            m_escaper.start(Escape::column(x, view.dx, view.dy, view.left, view.top), firstRow, limit);
+            m_escaper.start(Escape::column(x, view.dx, view.dy, view.left, view.top, f.width, f.height),
+                            firstRow, limit, f.bandTop, f.bandRows);
     }
 
     // Computes one slice, well under a millisecond of work. Returns the

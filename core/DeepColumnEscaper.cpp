@@ -54,7 +54,7 @@ void DeepColumnEscaper::refill(int lane)
 {
     Pixel &pixel = m_pixels[lane];
     pixel = Pixel{};
-    if (m_nextRow < kImageSize)
+    if (m_nextRow < m_rows)
         pixel.row = m_nextRow++;
 }
 
@@ -75,16 +75,20 @@ void DeepColumnEscaper::updateRowsDone()
     m_rowsDone = rowsDone;
 }
 
-void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::int32_t maxIter)
+void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::int32_t maxIter, int bandTop,
+                              int bandRows)
 {
     if (!view.covers(maxIter))
         throw std::logic_error("the reference orbit does not cover the limit");
+    bandTop = std::clamp(bandTop, 0, view.height());
+    m_rows = bandRows < 0 ? view.height() - bandTop : std::min(bandRows, view.height() - bandTop);
+    m_steps.resize(static_cast<std::size_t>(m_rows));
     m_feed.orbit = view.orbit().points();
     m_feed.lastIndex = view.orbit().lastIndex();
-    m_feed.dcr = view.columnOffset(std::clamp(x, 0, kImageSize - 1));
-    m_feed.dci = view.rowOffsets();
+    m_feed.dcr = view.columnOffset(std::clamp(x, 0, view.width() - 1));
+    m_feed.dci = view.rowOffsets() + bandTop;
     m_feed.limit = std::max<std::int32_t>(maxIter, 1);
-    m_nextRow = std::clamp(firstRow, 0, kImageSize);
+    m_nextRow = std::clamp(firstRow, 0, m_rows);
     m_stepsRun = 0;
     m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();
     refill(0);
@@ -96,7 +100,7 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
 
 int DeepColumnEscaper::advance(std::uint64_t stepBudget)
 {
-    while (m_rowsDone < kImageSize && stepBudget > 0) {
+    while (m_rowsDone < m_rows && stepBudget > 0) {
         std::uint64_t steps = 0;
         if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0) {
             const std::int32_t rounds = static_cast<std::int32_t>(

@@ -5,8 +5,8 @@
 #include "Extended.h"
 #include "ImageGeometry.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 // The escape steps of a deep view's pixels (DeepView.h), by perturbation of
 // its reference orbit Z_n in extended arithmetic. A pixel's orbit is held as
@@ -58,8 +58,11 @@ public:
     // and long enough; after a raised limit, DeepView::setLimit and advance
     // extend it); otherwise this throws std::logic_error, since pixels past
     // the end of an orbit that did not escape would come out wrong. The
-    // view must outlive the column's work.
-    void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter);
+    // view must outlive the column's work. The column's rows are those of
+    // the band: its row r is row bandTop + r of the view's image; by
+    // default, the whole column.
+    void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter, int bandTop = 0,
+               int bandRows = -1);
 
     // Runs about stepBudget iteration steps (at most one more, the second
     // pixel's step of a round), fewer when the column is done first.
@@ -67,7 +70,7 @@ public:
     int advance(std::uint64_t stepBudget);
 
     int rowsDone() const { return m_rowsDone; }
-    bool finished() const { return m_rowsDone >= kImageSize; }
+    bool finished() const { return m_rowsDone >= m_rows; }
     std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
 
     // Iteration steps run since start().
@@ -100,9 +103,10 @@ private:
     // The pixels in flight (row -1: none). Fast runs two side by side,
     // Portable one, in lane 0.
     Pixel m_pixels[2];
-    int m_nextRow = kImageSize;
+    int m_rows = 0; // of the band
+    int m_nextRow = 0;
     bool m_pairs = true; // from start(): the path's lanes
-    int m_rowsDone = kImageSize;
+    int m_rowsDone = 0;
     std::uint64_t m_stepsRun = 0;
-    std::array<std::int32_t, kImageSize> m_steps{};
+    std::vector<std::int32_t> m_steps;
 };

@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -19,9 +20,9 @@ MpfrValue sideOf(const MpfrValue &a, const MpfrValue &b)
 }
 
 // The reference precision (DeepView.h) for the largest corner magnitude
-// and the narrowest nonzero side.
+// and the narrowest nonzero side, divided into pixels of at most 2^sideBits.
 mpfr_prec_t referencePrecision(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
-                               const MpfrValue &bottom)
+                               const MpfrValue &bottom, int sideBits)
 {
     const MpfrValue width = sideOf(left, right), height = sideOf(top, bottom);
     MpfrValue farthest(64), deepest(64);
@@ -49,8 +50,8 @@ mpfr_prec_t referencePrecision(const MpfrValue &left, const MpfrValue &right, co
     // Every pixel is the same point: keep the centre exact.
     if (!narrowest)
         return cornerBits + DeepView::kPixelMarginBits + DeepView::kLimitBits;
-    // A pixel is the side / 600, 600 < 2^10.
-    const mpfr_exp_t pixelExponent = mpfr_get_exp(narrowest->get()) - 10;
+    // A pixel is the side / width (or height), less than 2^sideBits.
+    const mpfr_exp_t pixelExponent = mpfr_get_exp(narrowest->get()) - sideBits;
     return static_cast<mpfr_prec_t>(largestExponent - pixelExponent) + 1 + DeepView::kPixelMarginBits +
            DeepView::kLimitBits;
 }
@@ -65,9 +66,12 @@ MpfrValue midpoint(const MpfrValue &a, const MpfrValue &b, mpfr_prec_t precision
 }
 
 ReferenceOrbit orbitOf(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
-                       const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps)
+                       const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps,
+                       int largestSide)
 {
-    const mpfr_prec_t precision = referencePrecision(left, right, top, bottom);
+    // 10 bits for the window's 600 pixels, 16 for the largest picture.
+    const int sideBits = std::bit_width(static_cast<unsigned>(largestSide));
+    const mpfr_prec_t precision = referencePrecision(left, right, top, bottom, sideBits);
     MpfrValue im = midpoint(top, bottom, precision);
     // A view across the real axis has its reference on it: the axis's
     // pixels then have offsets of 0 in im, or as small as the corners make
@@ -79,40 +83,42 @@ ReferenceOrbit orbitOf(const MpfrValue &left, const MpfrValue &right, const Mpfr
     return ReferenceOrbit(midpoint(left, right, precision), im, precision, maxIter, maxStoredSteps);
 }
 
-// k * v exactly: k < 2^11.
+// k * v exactly: |k| <= kMaxImageSide < 2^17.
 MpfrValue timesExactly(const MpfrValue &v, long k)
 {
-    MpfrValue product(v.precision() + 11);
+    MpfrValue product(v.precision() + 17);
     mpfr_mul_si(product.get(), v.get(), k, MPFR_RNDN);
     return product;
 }
 
-// a + (k/600)(b - a) - reference, that is ((600 - k) a + k b - 600 reference) / 600,
+// a + (k/n)(b - a) - reference, that is ((n - k) a + k b - n reference) / n,
 // the sum exact and then rounded to 128 bits before the division: off from
 // the correctly rounded extended value only when the quotient lies within
 // 2^-64 of its units of a tie.
-long double offsetOf(const MpfrValue &a, const MpfrValue &b, const MpfrValue &reference, int k)
+long double offsetOf(const MpfrValue &a, const MpfrValue &b, const MpfrValue &reference, int k, int n)
 {
-    MpfrValue terms[3] = {timesExactly(a, kImageSize - k), timesExactly(b, k),
-                          timesExactly(reference, -kImageSize)};
+    MpfrValue terms[3] = {timesExactly(a, n - k), timesExactly(b, k), timesExactly(reference, -n)};
     mpfr_ptr pointers[3] = {terms[0].get(), terms[1].get(), terms[2].get()};
     MpfrValue sum(kOffsetSumBits);
     mpfr_sum(sum.get(), pointers, 3, MPFR_RNDN);
     MpfrValue quotient(64);
-    mpfr_div_ui(quotient.get(), sum.get(), kImageSize, MPFR_RNDN);
+    mpfr_div_ui(quotient.get(), sum.get(), static_cast<unsigned long>(n), MPFR_RNDN);
     return mpfr_get_ld(quotient.get(), MPFR_RNDN);
 }
 
 } // namespace
 
 DeepView::DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
-                   const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps)
-    : m_orbit(orbitOf(left, right, top, bottom, maxIter, maxStoredSteps))
+                   const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps, int width,
+                   int height)
+    : m_orbit(orbitOf(left, right, top, bottom, maxIter, maxStoredSteps, std::max(width, height)))
 {
-    for (int k = 0; k < kImageSize; ++k) {
-        m_columnOffsets[static_cast<std::size_t>(k)] = offsetOf(left, right, m_orbit.pointRe(), k);
-        m_rowOffsets[static_cast<std::size_t>(k)] = offsetOf(top, bottom, m_orbit.pointIm(), k);
-    }
+    m_columnOffsets.reserve(static_cast<std::size_t>(width));
+    for (int k = 0; k < width; ++k)
+        m_columnOffsets.push_back(offsetOf(left, right, m_orbit.pointRe(), k, width));
+    m_rowOffsets.reserve(static_cast<std::size_t>(height));
+    for (int k = 0; k < height; ++k)
+        m_rowOffsets.push_back(offsetOf(top, bottom, m_orbit.pointIm(), k, height));
 }
 
 std::uint64_t DeepView::orbitSliceSteps() const

@@ -5,15 +5,16 @@
 #include "MpfrValue.h"
 #include "ReferenceOrbit.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 // A view too narrow for extended arithmetic, drawn by perturbation: every
 // pixel's orbit is computed as an offset from one reference orbit computed
 // in MPFR (ReferenceOrbit.h, DeepColumnEscaper.h).
 //
-// Pixel (x, y) is the point c = left + (x/600)(right - left) +
-// i (top + (y/600)(bottom - top)), exactly, from the four corners at the
+// Pixel (x, y) of a width x height image (the window's is 600 x 600) is the
+// point c = left + (x/width)(right - left) + i (top + (y/height)(bottom - top)),
+// exactly, from the four corners at the
 // precision they were read with. The reference point C is the view's centre
 // rounded to the reference precision, or in a view across the real axis,
 // the point of the axis at the centre's real part. The offsets c - C are
@@ -32,7 +33,7 @@
 class DeepView {
 public:
     // The narrowest side a view may have, in magnitude (its pixels are
-    // 600 times smaller). Pixel offsets live in extended, whose normal range
+    // up to kMaxImageSide times smaller). Pixel offsets live in extended, whose normal range
     // ends near 3.4e-4932; this leaves room below a pixel for offsets that
     // shrink along an orbit.
     static constexpr long double kDeepestSide = 1e-4400L;
@@ -58,9 +59,11 @@ public:
     // Throws DeepViewTooDeepError when a nonzero side is narrower than
     // kDeepestSide or a corner lies beyond kFarthestCorner. The orbit is
     // not computed yet: advance() does that. maxStoredSteps lowers the
-    // orbit's cap (for tests).
+    // orbit's cap (for tests). width and height (1 .. kMaxImageSide) are
+    // the image's, which the offsets divide the view into.
     DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top, const MpfrValue &bottom,
-             std::int32_t maxIter, std::int32_t maxStoredSteps = ReferenceOrbit::kMaxStoredSteps);
+             std::int32_t maxIter, std::int32_t maxStoredSteps = ReferenceOrbit::kMaxStoredSteps,
+             int width = kImageSize, int height = kImageSize);
 
     // Computes the reference orbit in slices of at most stepBudget MPFR
     // steps; returns orbitReady(). Throws DeepLimitTooHighError (see
@@ -90,8 +93,11 @@ public:
     long double rowOffset(int y) const { return m_rowOffsets[static_cast<std::size_t>(y)]; }
     const long double *rowOffsets() const { return m_rowOffsets.data(); }
 
+    int width() const { return static_cast<int>(m_columnOffsets.size()); }
+    int height() const { return static_cast<int>(m_rowOffsets.size()); }
+
 private:
     ReferenceOrbit m_orbit;
-    std::array<long double, kImageSize> m_columnOffsets{};
-    std::array<long double, kImageSize> m_rowOffsets{};
+    std::vector<long double> m_columnOffsets;
+    std::vector<long double> m_rowOffsets;
 };

@@ -6,20 +6,20 @@
 
 namespace Escape {
 
-Column column(int x, double dx, double dy, double left, double top)
+Column column(int x, double dx, double dy, double left, double top, int width, int height)
 {
-    const double fx = static_cast<double>(static_cast<long double>(x) / kImageSize);
-    return {static_cast<long double>(fx) * static_cast<long double>(dx), left, top, dy};
+    const double fx = static_cast<double>(static_cast<long double>(x) / width);
+    return {static_cast<long double>(fx) * static_cast<long double>(dx), left, top, dy, height};
 }
 
-long double rowOffset(int y, double dy)
+long double rowOffset(int y, double dy, int height)
 {
-    return (static_cast<long double>(y) / kImageSize) * static_cast<long double>(dy);
+    return (static_cast<long double>(y) / height) * static_cast<long double>(dy);
 }
 
 std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
 {
-    const long double ci = rowOffset(y, c.dy);
+    const long double ci = rowOffset(y, c.dy, c.height);
     const long double left = c.left, top = c.top;
     long double zr = 0, zi = 0;
     std::int32_t i = 0;
@@ -43,26 +43,34 @@ bool ColumnEscaper::hasFastPath()
     return EscapeLanes::hasX87Lanes();
 }
 
-void ColumnEscaper::updateRowOffsets(double dy)
+void ColumnEscaper::updateRowOffsets(double dy, int height, int bandTop, int bandRows)
 {
     // Compared bit for bit: -0 and 0 give rows of different sign.
-    if (m_haveRowOffsets && std::memcmp(&dy, &m_rowOffsetsDy, sizeof dy) == 0)
+    if (m_haveRowOffsets && std::memcmp(&dy, &m_rowOffsetsDy, sizeof dy) == 0 &&
+        height == m_rowOffsetsHeight && bandTop == m_rowOffsetsTop &&
+        m_rowOffsets.size() == static_cast<std::size_t>(bandRows))
         return;
-    for (int y = 0; y < kImageSize; ++y)
-        m_rowOffsets[static_cast<std::size_t>(y)] = Escape::rowOffset(y, dy);
+    m_rowOffsets.resize(static_cast<std::size_t>(bandRows));
+    m_steps.resize(static_cast<std::size_t>(bandRows));
+    for (int r = 0; r < bandRows; ++r)
+        m_rowOffsets[static_cast<std::size_t>(r)] = Escape::rowOffset(bandTop + r, dy, height);
     m_rowOffsetsDy = dy;
+    m_rowOffsetsHeight = height;
+    m_rowOffsetsTop = bandTop;
     m_haveRowOffsets = true;
 }
 
-void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32_t maxIter)
+void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32_t maxIter, int bandTop,
+                          int bandRows)
 {
-    updateRowOffsets(column.dy);
+    updateRowOffsets(column.dy, column.height, bandTop, bandRows);
+    m_feed.rows = bandRows;
     m_feed.cr = column.cr;
     m_feed.left = column.left;
     m_feed.top = column.top;
     m_feed.ci = m_rowOffsets.data();
     m_feed.steps = m_steps.data();
-    m_feed.nextRow = std::clamp(firstRow, 0, kImageSize);
+    m_feed.nextRow = std::clamp(firstRow, 0, bandRows);
     m_feed.limit = std::max<std::int32_t>(maxIter, 1);
     for (int k = 0; k < EscapeLanes::kLanes; ++k)
         EscapeLanes::refill(m_lanes, k, m_feed);
@@ -84,7 +92,7 @@ void ColumnEscaper::updateRowsDone()
 int ColumnEscaper::advance(std::uint64_t stepBudget)
 {
     const bool fast = m_path == Path::Fast && hasFastPath();
-    while (m_rowsDone < kImageSize && stepBudget > 0) {
+    while (m_rowsDone < m_feed.rows && stepBudget > 0) {
         const int busy = EscapeLanes::busyLanes(m_lanes);
         if (busy == 0)
             break;

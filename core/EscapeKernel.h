@@ -4,17 +4,17 @@
 #include "Extended.h"
 #include "ImageGeometry.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 // The escape-time iteration of one image column, z <- z^2 + c from z = 0 in
 // x87 extended arithmetic, in exactly this order of operations per step:
 //   t1 = zr*zr - zi*zi;  t2 = (zi*2)*zr;
 //   zr = (cr + t1) + left;  zi = (ci + t2) + top;
 //   escaped when zr*zr + zi*zi > 4.
-// cr is fx*dx (fx = x/600 rounded to double) and ci is (y/600)*dy, both
-// rounded to extended, 600 being kImageSize; they are the same at every
-// step, so they are computed once.
+// cr is fx*dx (fx = x/width rounded to double) and ci is (y/height)*dy,
+// both rounded to extended, the window's image being 600 x 600
+// (kImageSize); they are the same at every step, so they are computed once.
 namespace Escape {
 
 inline constexpr std::int32_t kNoEscape = EscapeLanes::kNoEscape;
@@ -29,16 +29,18 @@ struct Column {
     double left = 0;
     double top = 0;
     double dy = 0;
+    int height = kImageSize; // of the image, for the rows' fractions
 };
 
-// Column x of a view: fx = x/600 evaluated in extended, stored as double.
-Column column(int x, double dx, double dy, double left, double top);
+// Column x of a view: fx = x/width evaluated in extended, stored as double.
+Column column(int x, double dx, double dy, double left, double top, int width = kImageSize,
+              int height = kImageSize);
 
-// (y/600)*dy in extended.
-long double rowOffset(int y, double dy);
+// (y/height)*dy in extended.
+long double rowOffset(int y, double dy, int height = kImageSize);
 
-// Step at which one pixel escapes, or kNoEscape. A limit of 1 or less still
-// runs one step.
+// Step at which pixel y of the column escapes, or kNoEscape. A limit of 1
+// or less still runs one step.
 std::int32_t escapeStep(const Column &column, int y, std::int32_t maxIter);
 
 } // namespace Escape
@@ -68,34 +70,40 @@ public:
     void setPath(Path path) { m_path = path; }
     Path path() const { return m_path; }
 
-    // Starts (or restarts) the column at firstRow with the given limit.
-    void start(const Escape::Column &column, int firstRow, std::int32_t maxIter);
+    // Starts (or restarts) the column at firstRow with the given limit. The
+    // column's rows are those of the band: its row r is row bandTop + r of
+    // the image; the default band is the window's whole column.
+    void start(const Escape::Column &column, int firstRow, std::int32_t maxIter, int bandTop = 0,
+               int bandRows = kImageSize);
 
     // Runs about stepBudget iteration steps (at most one more per lane),
     // fewer when the column is done first. Returns rowsDone().
     int advance(std::uint64_t stepBudget);
 
     int rowsDone() const { return m_rowsDone; }
-    bool finished() const { return m_rowsDone >= kImageSize; }
+    bool finished() const { return m_rowsDone >= m_feed.rows; }
     std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
 
     // Iteration steps run since start(); a measure of work for benchmarks.
     std::uint64_t stepsRun() const { return m_stepsRun; }
 
 private:
-    void updateRowOffsets(double dy);
+    void updateRowOffsets(double dy, int height, int bandTop, int bandRows);
     void updateRowsDone();
 
     Path m_path = Path::Fast;
     EscapeLanes::ColumnFeed m_feed;
     EscapeLanes::Lanes m_lanes;
-    int m_rowsDone = kImageSize;
+    int m_rowsDone = 0;
     std::uint64_t m_stepsRun = 0;
 
-    // (y/600)*dy of every row, kept from column to column while dy stays.
-    std::array<long double, kImageSize> m_rowOffsets{};
+    // (y/height)*dy of every row of the band, kept from column to column
+    // while dy and the band stay.
+    std::vector<long double> m_rowOffsets;
     double m_rowOffsetsDy = 0;
+    int m_rowOffsetsHeight = 0;
+    int m_rowOffsetsTop = 0;
     bool m_haveRowOffsets = false;
 
-    std::array<std::int32_t, kImageSize> m_steps{};
+    std::vector<std::int32_t> m_steps;
 };

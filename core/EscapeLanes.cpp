@@ -4,7 +4,7 @@ namespace EscapeLanes {
 
 void refill(Lanes &lanes, int k, ColumnFeed &column)
 {
-    if (column.nextRow >= kImageSize) {
+    if (column.nextRow >= column.rows) {
         lanes.row[k] = -1;
         return;
     }

@@ -26,9 +26,10 @@ struct ColumnFeed {
     long double cr = 0; // fx * dx
     double left = 0;
     double top = 0;
-    const long double *ci = nullptr; // (y/600)*dy for every row y
+    const long double *ci = nullptr; // (y/height)*dy for every row y
     std::int32_t *steps = nullptr;   // each finished row's escape step
-    int nextRow = kImageSize;        // the next row to give to a lane
+    int nextRow = 0;                 // the next row to give to a lane
+    int rows = 0;                    // of the column, ci's and steps' length
     std::int32_t limit = 1;          // steps per pixel at most, >= 1
 };
 

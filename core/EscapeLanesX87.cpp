@@ -100,7 +100,7 @@ bool hasX87Lanes()
     "movq " QV_FEED(steps) ", %%rdx\n\t"                                                       \
     "movl %%eax, (%%rdx,%%rcx,4)\n\t"      /* steps[row] = result                           */ \
     "movslq " QV_FEED(nextRow) ", %%rcx\n\t"                                                   \
-    "cmpl %[rows], %%ecx\n\t"                                                                  \
+    "cmpl " QV_FEED(rows) ", %%ecx\n\t"                                                        \
     "jge 4" K "f\n\t"                                                                          \
     "movl %%ecx, " QV_LANE(row, 4, K) "\n\t"                                                   \
     "addl $1, " QV_FEED(nextRow) "\n\t"                                                        \
@@ -216,7 +216,7 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
         "fstpt " QV_LANE(t1, 16, "2") "\n\t"
         "fstpt " QV_LANE(v, 16, "2") "\n\t"
         : [rounds] "+r"(rounds), [stop] "+r"(stop)
-        : [lanes] "r"(&lanes), [feed] "r"(&column), [rows] "i"(kImageSize),
+        : [lanes] "r"(&lanes), [feed] "r"(&column),
           [four] "m"(kEscapeRadiusSquared),
           [t1] "i"(offsetof(Lanes, t1)), [v] "i"(offsetof(Lanes, v)), [ci] "i"(offsetof(Lanes, ci)),
           [row] "i"(offsetof(Lanes, row)), [stepsLeft] "i"(offsetof(Lanes, stepsLeft)),
@@ -226,6 +226,7 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
           [f_cr] "i"(offsetof(ColumnFeed, cr)), [f_left] "i"(offsetof(ColumnFeed, left)),
           [f_top] "i"(offsetof(ColumnFeed, top)), [f_ci] "i"(offsetof(ColumnFeed, ci)),
           [f_steps] "i"(offsetof(ColumnFeed, steps)), [f_nextRow] "i"(offsetof(ColumnFeed, nextRow)),
+          [f_rows] "i"(offsetof(ColumnFeed, rows)),
           [f_limit] "i"(offsetof(ColumnFeed, limit))
         : "rax", "rcx", "rdx", "xmm0", "cc", "memory",
           "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");

@@ -8,12 +8,6 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace {
-
-constexpr int kSize = kImageSize;
-
-} // namespace
-
 // One job's results and bookkeeping. Pooled: when the job ends it waits in
 // m_spare for the next one.
 struct RenderWorkers::JobState {
@@ -25,13 +19,19 @@ struct RenderWorkers::JobState {
     // Guarded by m_mutex.
     View view;
     std::int32_t limit = 0;
-    std::array<ColumnRecord, kSize> columns{};
-    int firstUnfinished = 0; // every column before it is final
+    std::vector<ColumnRecord> columns; // one per column of the view's band
+    int firstUnfinished = 0;           // every column before it is final
+
+    // The band's columns and rows, from the view's frame. Written by the
+    // job's constructor under m_mutex before anyone else sees the state,
+    // and not again while the job runs: read by all, with or without the lock.
+    int columnCount = 0;
+    int rowCount = 0;
 
     // The results, column after column. A cell is written only by
     // publish(), under m_mutex, before its column's rowsDone is raised past
     // it; Job::step() reads it without the lock (see there why that is safe).
-    std::vector<std::int32_t> steps = std::vector<std::int32_t>(static_cast<std::size_t>(kSize) * kSize);
+    std::vector<std::int32_t> steps;
 
     // Window thread only, with or without the lock: the column it computes
     // itself, column -1 when none. The workers see only that column's busy
@@ -42,7 +42,7 @@ struct RenderWorkers::JobState {
         int published = 0; // rows of it published so far
     } own;
 
-    std::int32_t *column(int x) { return steps.data() + static_cast<std::size_t>(x) * kSize; }
+    std::int32_t *column(int x) { return steps.data() + static_cast<std::size_t>(x) * rowCount; }
 };
 
 RenderWorkers::RenderWorkers(unsigned threads)
@@ -92,11 +92,12 @@ RenderWorkers::JobState *RenderWorkers::innermostState() const
 // computed, or -1.
 int RenderWorkers::freeColumn(JobState &state)
 {
-    while (state.firstUnfinished < kSize && state.columns[state.firstUnfinished].rowsDone >= kSize)
+    while (state.firstUnfinished < state.columnCount &&
+           state.columns[state.firstUnfinished].rowsDone >= state.rowCount)
         ++state.firstUnfinished;
-    for (int x = state.firstUnfinished; x < kSize; ++x) {
+    for (int x = state.firstUnfinished; x < state.columnCount; ++x) {
         const JobState::ColumnRecord &record = state.columns[x];
-        if (!record.busy && record.rowsDone < kSize)
+        if (!record.busy && record.rowsDone < state.rowCount)
             return x;
     }
     return -1;
@@ -176,7 +177,7 @@ void RenderWorkers::work(Worker &worker)
                 break;
             publish(*state, x, published, done, work);
             published = done;
-            if (done >= kSize) {
+            if (done >= state->rowCount) {
                 state->columns[x].busy = false;
                 worker.state = nullptr;
                 break;
@@ -198,7 +199,12 @@ RenderWorkers::Job::Job(RenderWorkers &workers, const View &view, std::int32_t l
           workers.m_spare.pop_back();
           state.view = view;
           state.limit = limit;
-          state.columns.fill({});
+          // The same size as last time (every window render) allocates nothing.
+          state.columnCount = view.frame.width;
+          state.rowCount = view.frame.bandRows;
+          state.columns.assign(static_cast<std::size_t>(state.columnCount), {});
+          state.steps.resize(static_cast<std::size_t>(state.columnCount) *
+                             static_cast<std::size_t>(state.rowCount));
           state.firstUnfinished = 0;
           state.own.column = -1;
           if (JobState *outer = workers.innermostState())
@@ -256,7 +262,7 @@ void RenderWorkers::Job::restartFrom(int x, int y, std::int32_t limit, const Vie
             releaseOwnColumn();
         JobState::ColumnRecord &first = m_state.columns[x];
         first.rowsDone = std::min(first.rowsDone, y);
-        for (int c = x + 1; c < kSize; ++c)
+        for (int c = x + 1; c < m_state.columnCount; ++c)
             m_state.columns[c].rowsDone = 0;
         m_state.firstUnfinished = std::min(m_state.firstUnfinished, x);
     }
@@ -284,14 +290,15 @@ std::int32_t RenderWorkers::Job::step(int x, int y) const
     //   claim, so a state that went back to the pool and on to another job
     //   cannot look like its own again;
     // - the column this thread computes itself is written by this thread.
-    return m_state.steps[static_cast<std::size_t>(x) * kSize + static_cast<std::size_t>(y)];
+    return m_state.steps[static_cast<std::size_t>(x) * static_cast<std::size_t>(m_state.rowCount) +
+                         static_cast<std::size_t>(y)];
 }
 
 int RenderWorkers::Job::rowsReady(int x, int shown, Clock::time_point until)
 {
     std::unique_lock lock(m_workers.m_mutex);
     const int done = m_state.columns[x].rowsDone;
-    if (done > shown || done >= kSize)
+    if (done > shown || done >= m_state.rowCount)
         return done;
     if (chooseOwnColumn(x))
         return computeOwnSlice(lock, x);
@@ -328,7 +335,7 @@ int RenderWorkers::Job::computeOwnSlice(std::unique_lock<std::mutex> &lock, int 
         m_workers.publish(m_state, own.column, own.published, done, own.work);
         own.published = done;
     }
-    if (done >= kSize) {
+    if (done >= m_state.rowCount) {
         m_state.columns[own.column].busy = false;
         own.column = -1;
     }

@@ -111,6 +111,8 @@ class RenderWorkers::Job {
 public:
     // Takes the workers over from the job running now, if any, and puts
     // this thread, which computes too, in extended precision, round to nearest.
+    // The job's columns are the view's frame's width, its rows the frame's
+    // band; a view given to changeLimit() keeps the frame.
     Job(RenderWorkers &workers, const View &view, std::int32_t limit);
     // Hands the workers back to the job it took them from.
     ~Job();

@@ -21,20 +21,20 @@ void putLittleEndian(char *&out, std::uint32_t value, int bytes)
 }
 } // namespace
 
-QByteArray BmpWriter::encode(const QImage &source, BitsPerPixel depth)
+std::uint64_t BmpWriter::rowBytes(std::uint64_t width, BitsPerPixel depth)
 {
-    const QImage image =
-        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-    const std::uint64_t width = static_cast<std::uint64_t>(image.width());
-    const std::uint64_t height = static_cast<std::uint64_t>(image.height());
     const std::uint64_t bytesPerPixel = depth == BitsPerPixel::Bits32 ? 4 : 3;
-    const std::uint64_t rowBytes = (width * bytesPerPixel + 3) / 4 * 4;
-    const std::uint64_t pixelBytes = rowBytes * height;
+    return (width * bytesPerPixel + 3) / 4 * 4;
+}
+
+QByteArray BmpWriter::headers(std::uint64_t width, std::uint64_t height, BitsPerPixel depth)
+{
+    const std::uint64_t pixelBytes = rowBytes(width, depth) * height;
     const std::uint64_t fileBytes = kFileHeaderSize + kInfoHeaderSize + pixelBytes;
     if (fileBytes > std::numeric_limits<std::uint32_t>::max())
         throw Error("Picture too large for a bitmap file");
 
-    QByteArray bytes(static_cast<qsizetype>(fileBytes), '\0');
+    QByteArray bytes(kFileHeaderSize + kInfoHeaderSize, '\0');
     char *out = bytes.data();
     // BITMAPFILEHEADER
     *out++ = 'B';
@@ -54,11 +54,38 @@ QByteArray BmpWriter::encode(const QImage &source, BitsPerPixel depth)
     putLittleEndian(out, 0, 4); // vertical resolution: unspecified
     putLittleEndian(out, 0, 4); // colours used
     putLittleEndian(out, 0, 4); // important colours
+    return bytes;
+}
 
+void BmpWriter::encodeRow(const std::uint8_t *rgb, std::uint64_t width, BitsPerPixel depth, char *out)
+{
+    char *const end = out + rowBytes(width, depth);
+    for (std::uint64_t x = 0; x < width; ++x, rgb += 3) {
+        *out++ = static_cast<char>(rgb[2]);
+        *out++ = static_cast<char>(rgb[1]);
+        *out++ = static_cast<char>(rgb[0]);
+        if (depth == BitsPerPixel::Bits32)
+            *out++ = 0;
+    }
+    while (out < end)
+        *out++ = 0;
+}
+
+QByteArray BmpWriter::encode(const QImage &source, BitsPerPixel depth)
+{
+    const QImage image =
+        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const std::uint64_t width = static_cast<std::uint64_t>(image.width());
+    const std::uint64_t height = static_cast<std::uint64_t>(image.height());
+    const std::uint64_t bytesPerPixel = depth == BitsPerPixel::Bits32 ? 4 : 3;
+    const std::uint64_t lineBytes = rowBytes(width, depth);
+
+    QByteArray bytes = headers(width, height, depth);
+    bytes.append(QByteArray(static_cast<qsizetype>(lineBytes * height), '\0'));
     for (std::uint64_t row = 0; row < height; ++row) {
         const int y = static_cast<int>(height - 1 - row);
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        char *pixel = bytes.data() + kFileHeaderSize + kInfoHeaderSize + row * rowBytes;
+        char *pixel = bytes.data() + kFileHeaderSize + kInfoHeaderSize + row * lineBytes;
         for (std::uint64_t x = 0; x < width; ++x) {
             const QRgb colour = line[x];
             *pixel++ = static_cast<char>(qBlue(colour));

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+
 // Writes a picture as an uncompressed Windows bitmap: a 14-byte file header,
 // a 40-byte BITMAPINFOHEADER, no colour table, rows bottom-up and padded to
 // a multiple of 4 bytes. 32 bits per pixel is the default, as a true-colour
@@ -12,6 +14,14 @@
 class BmpWriter {
 public:
     enum class BitsPerPixel { Bits24 = 24, Bits32 = 32 };
+
+    // The file's two headers for a picture of this size: rowBytes(width)
+    // bytes a row follow them, bottom row first. Throws Error when the file
+    // would exceed BMP's 4 GiB.
+    static QByteArray headers(std::uint64_t width, std::uint64_t height, BitsPerPixel depth);
+    static std::uint64_t rowBytes(std::uint64_t width, BitsPerPixel depth);
+    // One row of 8-bit red, green, blue pixels in the file's layout, padded.
+    static void encodeRow(const std::uint8_t *rgb, std::uint64_t width, BitsPerPixel depth, char *out);
 
     // The whole file's bytes. Any size and format; the image is converted
     // to RGB32 first. Throws Error when the file would exceed BMP's 4 GiB.

@@ -9,6 +9,7 @@ build_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev libxkbcommon-dev
   fonts-dejavu-core
   libmpfr-dev libgmp-dev
+  libpng-dev
 )
 
 test_packages=(

@@ -65,7 +65,48 @@ private slots:
     void walkGivesOneEscaperPerColumn();
     void limitChangeGivesAFreshComputation_data();
     void limitChangeGivesAFreshComputation();
+    void bandGivesItsRowsOfTheImage_data();
+    void bandGivesItsRowsOfTheImage();
 };
+
+// A band of a picture of another size than the window's: the cursor's row r
+// is row top + r of a width x height image, what the one-pixel loop gives
+// for it, on any number of threads.
+void ColumnCursorTest::bandGivesItsRowsOfTheImage_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("rows");
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        QTest::addRow("%u threads, every row", threads) << threads << 0 << 97;
+        QTest::addRow("%u threads, a middle band", threads) << threads << 40 << 13;
+        QTest::addRow("%u threads, the last row", threads) << threads << 96 << 1;
+    }
+}
+
+void ColumnCursorTest::bandGivesItsRowsOfTheImage()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(int, top);
+    QFETCH(int, rows);
+    constexpr int kWidth = 150, kHeight = 97, kLimit = 256;
+    RenderWorkers workers(threads);
+    RenderWorkers::View view = viewOf(kDefault);
+    view.frame = ImageFrame{kWidth, kHeight, top, rows};
+    ColumnCursor cursor(workers, view, kLimit);
+    for (int x = 0; x < kWidth; ++x) {
+        cursor.startColumn(x, kLimit);
+        const Escape::Column column =
+            Escape::column(x, view.dx, view.dy, view.left, view.top, kWidth, kHeight);
+        for (int y = 0; y < rows;) {
+            const int done = cursor.advance(y, Clock::now() + 15ms);
+            QVERIFY(done >= y && done <= rows);
+            for (; y < done; ++y)
+                QVERIFY2(cursor.step(y) == Escape::escapeStep(column, top + y, kLimit),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(top + y)));
+        }
+    }
+}
 
 void ColumnCursorTest::walkGivesOneEscaperPerColumn_data()
 {

@@ -202,7 +202,7 @@ void KeyboardTest::keysThroughTheWindow_data()
     shortcut("Ctrl+O on the picture", "imageOverlay", Qt::Key_O, ctrl, "open " + positions);
     shortcut("Ctrl+O in a spin field", "greenField", Qt::Key_O, ctrl, "open " + positions);
     shortcut("Ctrl+Shift+S in the limit field", "limitField", Qt::Key_S, ctrl | shift,
-             "save Bitmaps (*.bmp)");
+             "save Bitmaps (*.bmp);Obrázky PNG (*.png)");
     shortcut("F1 on a button", "defaultsButton", Qt::Key_F1, none, "about");
     shortcut("F1 on the picture", "imageOverlay", Qt::Key_F1, none, "about");
     shortcut("F5 on a button", "savePictureButton", Qt::Key_F5, none, "render");

@@ -1,4 +1,4 @@
-// Saving the picture as BMP through the real dialog, and opening the About
+// Saving the picture as BMP or PNG through the real dialog, and opening the About
 // box from the main window.
 #include "AboutBox.h"
 #include "Bitmap.h"
@@ -73,6 +73,70 @@ private slots:
         QVERIFY(file.size() == 1440054 || file.size() == 1080054);
         QCOMPARE(decodeBmp(file), bitmapCopy(*form));
         QCOMPARE(form->savePictureDialog.fileName(), typed + ".bmp");
+    }
+
+    // A name ending in .png, in any case, asks for PNG; any other keeps the
+    // bitmap, a name without an extension getting .bmp.
+    void formatFollowsTheName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("png") << "picture.png"
+                             << "picture.png" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("PNG in capitals") << "picture.PNG"
+                                         << "picture.PNG" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("bmp") << "picture.bmp"
+                             << "picture.bmp" << QByteArray("BM");
+        QTest::newRow("other extension") << "picture.jpg"
+                                         << "picture.jpg" << QByteArray("BM");
+        QTest::newRow("png not at the end") << "picture.png.old"
+                                            << "picture.png.old" << QByteArray("BM");
+    }
+
+    void formatFollowsTheName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QByteArray, magic);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-0,7453", "-0,7393", "0,1102", "0,1152", 200);
+        form->drawButton->click();
+        QVERIFY(waitUntilIdle(*form));
+        QTemporaryDir dir;
+        ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, dir.filePath(typed)); });
+        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        const QByteArray file = contents(dir.filePath(saved));
+        QVERIFY(file.startsWith(magic));
+        const QImage picture = bitmapCopy(*form);
+        if (magic == "BM")
+            QCOMPARE(decodeBmp(file), picture);
+        else
+            QCOMPARE(QImage::fromData(file, "PNG").convertToFormat(QImage::Format_RGB32), picture);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
+    }
+
+    void failedPngSaveKeepsThePreviousPicture()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath("not-a-folder");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous");
+        file.close();
+        const QString fileName = blocker + "/picture.png";
+        QString shown;
+        ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
+                            [&](QWidget *box) { shown = acceptErrorBox(box); }});
+        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+        QVERIFY(driver.fired());
+        QVERIFY2(shown.startsWith("Cannot create file \"" + fileName + "\". "), qPrintable(shown));
+        QCOMPARE(contents(blocker), QByteArray("previous"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"not-a-folder"});
     }
 
     void savesThePartDrawnSoFar()

@@ -42,8 +42,12 @@ inline const TestView kOneSlowColumn = {"one slow column", 1793.25L, -6.75L, 0.0
 
 inline RenderWorkers::View viewOf(const TestView &v)
 {
-    return {static_cast<double>(v.right - v.left), static_cast<double>(v.bottom - v.top),
-            static_cast<double>(v.left), static_cast<double>(v.top), nullptr};
+    return {static_cast<double>(v.right - v.left),
+            static_cast<double>(v.bottom - v.top),
+            static_cast<double>(v.left),
+            static_cast<double>(v.top),
+            nullptr,
+            ImageFrame{}};
 }
 
 inline Escape::Column columnOf(const TestView &v, int x)

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr long kSize = 600;
-
 void readCorner(mpfr_t value, const char *text, mpfr_prec_t precision)
 {
     mpfr_init2(value, precision);
@@ -13,19 +11,19 @@ void readCorner(mpfr_t value, const char *text, mpfr_prec_t precision)
         std::abort(); // a test's own text: a typo, not a case to handle
 }
 
-// a + (k/600)(b - a), each step rounded to the precision of result.
-void gridPoint(mpfr_t result, mpfr_srcptr a, mpfr_srcptr b, int k)
+// a + (k/n)(b - a), each step rounded to the precision of result.
+void gridPoint(mpfr_t result, mpfr_srcptr a, mpfr_srcptr b, int k, int n)
 {
     mpfr_sub(result, b, a, MPFR_RNDN);
     mpfr_mul_si(result, result, k, MPFR_RNDN);
-    mpfr_div_si(result, result, kSize, MPFR_RNDN);
+    mpfr_div_si(result, result, n, MPFR_RNDN);
     mpfr_add(result, result, a, MPFR_RNDN);
 }
 
 } // namespace
 
 std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std::int32_t maxIter,
-                               mpfr_prec_t precision)
+                               mpfr_prec_t precision, int width, int height)
 {
     mpfr_t left, right, top, bottom;
     readCorner(left, corners.left, corners.cornerPrecision);
@@ -35,8 +33,8 @@ std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std
 
     mpfr_t cr, ci, zr, zi, zr2, zi2, t;
     mpfr_inits2(precision, cr, ci, zr, zi, zr2, zi2, t, static_cast<mpfr_ptr>(nullptr));
-    gridPoint(cr, left, right, x);
-    gridPoint(ci, top, bottom, y);
+    gridPoint(cr, left, right, x, width);
+    gridPoint(ci, top, bottom, y, height);
     mpfr_set_zero(zr, 1);
     mpfr_set_zero(zi, 1);
     mpfr_set_zero(zr2, 1);

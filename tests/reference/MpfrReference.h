@@ -17,11 +17,12 @@ struct MpfrCornerTexts {
 
 inline constexpr std::int32_t kMpfrReferenceNoEscape = -1;
 
-// Pixel (x, y) of the 600 x 600 image is c = left + (x/600)(right - left) +
-// i (top + (y/600)(bottom - top)), each operation rounded to precision bits.
+// Pixel (x, y) of the width x height image (600 x 600 unless told) is
+// c = left + (x/width)(right - left) + i (top + (y/height)(bottom - top)),
+// each operation rounded to precision bits.
 // Returns the number of steps of z <- z^2 + c from z = 0 before the one
 // after which |z|^2 > 4 (so 0 when the first step escapes), or
 // kMpfrReferenceNoEscape when none of the first maxIter steps does. A limit
 // of 1 or less still runs one step.
 std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std::int32_t maxIter,
-                               mpfr_prec_t precision);
+                               mpfr_prec_t precision, int width = 600, int height = 600);

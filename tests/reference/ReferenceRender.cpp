@@ -6,14 +6,14 @@ namespace {
 
 constexpr int kSize = 600;
 
-double columnFraction(int x)
+double columnFraction(int x, int width)
 {
-    return static_cast<double>(static_cast<long double>(x) / kSize);
+    return static_cast<double>(static_cast<long double>(x) / width);
 }
 
 // The escape-time loop as a render describes it, for one pixel of the column
-// whose fraction is fx.
-std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIter)
+// whose fraction is fx, in an image height rows high.
+std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIter, int height = kSize)
 {
     long double zr = 0, zi = 0;
     std::int32_t i = 0;
@@ -21,7 +21,7 @@ std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIt
         const long double t1 = zr * zr - zi * zi;
         const long double t2 = (zi * 2) * zr;
         zr = (static_cast<long double>(fx) * g.dx + t1) + g.left;
-        zi = ((static_cast<long double>(y) / kSize) * g.dy + t2) + g.top;
+        zi = ((static_cast<long double>(y) / height) * g.dy + t2) + g.top;
         if (zr * zr + zi * zi > 4)
             return i;
         ++i;
@@ -50,14 +50,15 @@ ReferenceGrid referenceGridOf(long double left, long double right, long double t
             static_cast<double>(top)};
 }
 
-std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t maxIter)
+std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t maxIter, int width,
+                           int height)
 {
-    return stepAt(grid, columnFraction(x), y, maxIter);
+    return stepAt(grid, columnFraction(x, width), y, maxIter, height);
 }
 
 void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t maxIter, std::int32_t *steps)
 {
-    const double fx = columnFraction(x);
+    const double fx = columnFraction(x, kSize);
     for (int y = 0; y < kSize; ++y)
         steps[y] = stepAt(grid, fx, y, maxIter);
 }
@@ -67,19 +68,19 @@ QRgb referenceColour(const ReferenceView &view, std::int32_t step)
     return step == kReferenceNoEscape ? qRgb(0, 0, 0) : colourOf(view, step);
 }
 
-QRgb referencePixel(const ReferenceView &v, int x, int y)
+QRgb referencePixel(const ReferenceView &v, int x, int y, int width, int height)
 {
     const std::int32_t step =
-        referenceStep(referenceGridOf(v.left, v.right, v.top, v.bottom), x, y, v.maxIter);
+        referenceStep(referenceGridOf(v.left, v.right, v.top, v.bottom), x, y, v.maxIter, width, height);
     return step == kReferenceNoEscape ? qRgb(0, 0, 0) : colourOf(v, step);
 }
 
-QImage referenceImage(const ReferenceView &view)
+QImage referenceImage(const ReferenceView &view, int width, int height)
 {
-    QImage image(kSize, kSize, QImage::Format_RGB32);
-    for (int x = 0; x < kSize; ++x)
-        for (int y = 0; y < kSize; ++y)
-            image.setPixel(x, y, referencePixel(view, x, y));
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            image.setPixel(x, y, referencePixel(view, x, y, width, height));
     return image;
 }
 

@@ -27,9 +27,11 @@ ReferenceGrid referenceGridOf(long double left, long double right, long double t
 // The escape step of a pixel that never escapes within the limit.
 inline constexpr std::int32_t kReferenceNoEscape = -1;
 
-// The step at which pixel (x, y) escapes, or kReferenceNoEscape. A limit of 1
-// or less still runs one step.
-std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t maxIter);
+// The step at which pixel (x, y) of a width x height image escapes, or
+// kReferenceNoEscape: its point is x/width of the way across and y/height
+// down. A limit of 1 or less still runs one step.
+std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t maxIter, int width = 600,
+                           int height = 600);
 
 // referenceStep of every row of column x, into steps[0..599]. Nothing is
 // hoisted out of the loop but the column fraction, so that benchmarks can
@@ -41,10 +43,10 @@ void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t maxIter, std
 QRgb referenceColour(const ReferenceView &view, std::int32_t step);
 
 // Colour of one pixel (x, y); black when it does not escape.
-QRgb referencePixel(const ReferenceView &view, int x, int y);
+QRgb referencePixel(const ReferenceView &view, int x, int y, int width = 600, int height = 600);
 
-// The whole 600 x 600 image, Format_RGB32.
-QImage referenceImage(const ReferenceView &view);
+// The whole image, 600 x 600 unless told otherwise, Format_RGB32.
+QImage referenceImage(const ReferenceView &view, int width = 600, int height = 600);
 
 // The first (x, y) where image differs from the reference, or (-1, -1).
 QPoint firstDifference(const QImage &image, const ReferenceView &view);

@@ -1,0 +1,183 @@
+// Pictures of any size, rendered band by band on the workers: pixel for
+// pixel the reference render of that size, and past the precision wall the
+// MPFR loop's.
+#include "DecimalSeparator.h"
+#include "Errors.h"
+#include "ImageGeometry.h"
+#include "MpfrReference.h"
+#include "PictureRender.h"
+#include "ReferenceRender.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+// Keeps the rows it is given, and checks they come in order and whole.
+class ImageSink : public PictureRowSink {
+public:
+    ImageSink(int width, int height) : image(width, height, QImage::Format_RGB32) { image.fill(Qt::magenta); }
+
+    void writeRows(int firstRow, int rows, const std::uint8_t *rgb) override
+    {
+        inOrder = inOrder && firstRow == nextRow;
+        nextRow = firstRow + rows;
+        for (int r = 0; r < rows; ++r)
+            for (int x = 0; x < image.width(); ++x) {
+                const std::uint8_t *p = rgb + (static_cast<std::size_t>(r) * image.width() + x) * 3;
+                image.setPixel(x, firstRow + r, qRgb(p[0], p[1], p[2]));
+            }
+    }
+
+    QImage image;
+    int nextRow = 0;
+    bool inOrder = true;
+};
+
+ViewFields fieldsOf(const QStringList &texts, int limit, std::array<int, 3> scheme = {1, 2, 3})
+{
+    ViewFields fields;
+    for (int i = 0; i < 4; ++i)
+        fields.coordinates[static_cast<std::size_t>(i)] = texts[i].toStdString();
+    fields.limit = limit;
+    fields.scheme = {scheme[0], scheme[1], scheme[2]};
+    return fields;
+}
+
+QImage render(RenderWorkers &workers, const ViewFields &fields, int width, int height,
+              std::int64_t *lastProgress = nullptr)
+{
+    ImageSink sink(width, height);
+    std::int64_t last = -1;
+    bool rising = true;
+    renderPicture(workers, fields, width, height, sink, [&](std::int64_t done) {
+        rising = rising && done >= last;
+        last = done;
+    });
+    if (!sink.inOrder || sink.nextRow != height || !rising)
+        return {};
+    if (lastProgress)
+        *lastProgress = last;
+    return sink.image;
+}
+
+const QStringList kDeepSpiral = {
+    "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
+    "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
+
+} // namespace
+
+class PictureRenderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator("."); }
+
+    void matchesTheReferenceAtAnySize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("threads");
+
+        const QStringList whole{"-2", "0.5", "-1.25", "1.25"};
+        const QStringList seahorse{"-0.7453", "-0.7393", "0.1102", "0.1152"};
+        QTest::newRow("the window's 600 x 600") << 600 << 600 << whole << 30 << 2;
+        QTest::newRow("wide, not square") << 357 << 211 << seahorse << 200 << 2;
+        QTest::newRow("tall, one thread") << 211 << 357 << seahorse << 200 << 1;
+        // 2^18 / 1000 = 262 rows a band: three bands, the last of 76 rows.
+        QTest::newRow("bands of unequal height") << 1000 << 600 << whole << 40 << 2;
+        QTest::newRow("one pixel") << 1 << 1 << seahorse << 200 << 2;
+        QTest::newRow("one row") << 97 << 1 << whole << 30 << 2;
+        QTest::newRow("one column") << 1 << 97 << whole << 30 << 2;
+    }
+
+    void matchesTheReferenceAtAnySize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QStringList, texts);
+        QFETCH(int, limit);
+        QFETCH(int, threads);
+        RenderWorkers workers(static_cast<unsigned>(threads));
+        std::int64_t lastProgress = 0;
+        const QImage image = render(workers, fieldsOf(texts, limit), width, height, &lastProgress);
+        QVERIFY(!image.isNull());
+        QCOMPARE(lastProgress, std::int64_t(width) * height);
+        // The texts are read to extended, as strtold reads them.
+        const ReferenceView exact{std::strtold(texts[0].toLatin1().constData(), nullptr),
+                                  std::strtold(texts[1].toLatin1().constData(), nullptr),
+                                  std::strtold(texts[2].toLatin1().constData(), nullptr),
+                                  std::strtold(texts[3].toLatin1().constData(), nullptr), limit};
+        QCOMPARE(image, referenceImage(exact, width, height));
+    }
+
+    void schemeAndLimitColourAsTheWindowDoes()
+    {
+        RenderWorkers workers(2);
+        const QStringList texts{"-2", "0.5", "-1.25", "1.25"};
+        const QImage image = render(workers, fieldsOf(texts, 300, {3, 0, 2}), 123, 45);
+        ReferenceView view{-2, 0.5L, -1.25L, 1.25L, 300};
+        view.r = 3;
+        view.g = 0;
+        view.b = 2;
+        QCOMPARE(image, referenceImage(view, 123, 45));
+    }
+
+    void failsAsTheWindowDoes_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a number") << QStringList{"-2", "zero", "-1.25", "1.25"} << 30
+                                      << "'zero' is not a valid floating point value";
+        QTest::newRow("colour step's division")
+            << QStringList{"-2", "0.5", "-1.25", "1.25"} << 510 << "Division by zero";
+    }
+
+    void failsAsTheWindowDoes()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(int, limit);
+        QFETCH(QString, message);
+        RenderWorkers workers(2);
+        ImageSink sink(50, 40);
+        QString thrown;
+        try {
+            renderPicture(workers, fieldsOf(texts, limit), 50, 40, sink, [](std::int64_t) {});
+        } catch (const Error &e) {
+            thrown = QString::fromStdString(e.message());
+        }
+        QCOMPARE(thrown, message);
+        QCOMPARE(sink.nextRow, 0); // nothing reached the file
+    }
+
+    // Past the wall the deep path draws it; a non-square size divides the
+    // two sides differently, and the band splits the rows.
+    void deepViewAtANonSquareSizeMatchesMpfr()
+    {
+        RenderWorkers workers(2);
+        constexpr int kWidth = 1200, kHeight = 230, kLimit = 1000;
+        const QImage image = render(workers, fieldsOf(kDeepSpiral, kLimit), kWidth, kHeight);
+        QVERIFY(!image.isNull());
+        const QByteArray l = kDeepSpiral[0].toLatin1(), r = kDeepSpiral[1].toLatin1(),
+                         t = kDeepSpiral[2].toLatin1(), b = kDeepSpiral[3].toLatin1();
+        const MpfrCornerTexts corners{l.constData(), r.constData(), t.constData(), b.constData(), 256};
+        const ReferenceView colours{0, 0, 0, 0, kLimit};
+        int differences = 0, escaped = 0;
+        for (int x = 5; x < kWidth; x += 37)
+            for (int y = 3; y < kHeight; y += 11) {
+                const std::int32_t step = mpfrReferenceStep(corners, x, y, kLimit, 320, kWidth, kHeight);
+                escaped += step >= 0;
+                differences += image.pixel(x, y) != referenceColour(colours, step);
+            }
+        QCOMPARE(differences, 0);
+        QVERIFY(escaped > 0);
+    }
+};
+
+QTEST_MAIN(PictureRenderTest)
+#include "tst_picturerender.moc"

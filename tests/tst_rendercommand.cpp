@@ -1,0 +1,464 @@
+// Quelvora --render: the real program, with no display of any kind, renders
+// a position file's view into a PNG or bitmap file of any size, the same
+// pixels as the window and the reference render, and fails cleanly. When
+// started as root, this test drops to the user nobody first, so that
+// permissions hold for it and for the program it starts.
+#include "DecimalSeparator.h"
+#include "HostileFiles.h"
+#include "MainWindowFixture.h"
+#include "MpfrReference.h"
+#include "ReferenceRender.h"
+#include "RegularFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kSeahorse = "[window]\ntopleft.rel=-0.7453\ntopleft.img=-0.7393\nbottomright.rel=0.1102\n"
+                             "bottomright.img=0.1152\niter=200\nr=3\ng=1\nb=2\n";
+const ReferenceView kSeahorseView{-0.7453L, -0.7393L, 0.1102L, 0.1152L, 200, 3, 1, 2};
+
+// Past the precision wall: drawn by the deep path.
+const QStringList kSpiral = {
+    "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
+    "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
+
+QByteArray positionOf(const QStringList &texts, int limit)
+{
+    return QStringLiteral("[window]\ntopleft.rel=%1\ntopleft.img=%2\nbottomright.rel=%3\nbottomright.img=%4\n"
+                          "iter=%5\n")
+        .arg(texts[0], texts[1], texts[2], texts[3])
+        .arg(limit)
+        .toUtf8();
+}
+
+struct Run {
+    int exitCode = -1; // -1: killed or timed out
+    QByteArray err;
+};
+
+QProcessEnvironment displayless(const QString &threads = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    // The texts use a full stop, as in the C locale.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (!threads.isEmpty())
+        environment.insert(QStringLiteral("QUELVORA_THREADS"), threads);
+    return environment;
+}
+
+Run runProgram(const QStringList &arguments, const QString &threads = QString(), int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessEnvironment(displayless(threads));
+    process.start(QStringLiteral(QUELVORA_BINARY), arguments);
+    Run run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+bool writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QImage readBack(const QString &fileName)
+{
+    return QImage(fileName).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class RenderCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_seahorse = m_dir.filePath("seahorse.pos");
+        QVERIFY(writeFile(m_seahorse, kSeahorse));
+    }
+    void init() { setDecimalSeparator("."); }
+
+    void rendersTheReferencePicture_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("size"); // the --size arguments
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("PNG, default size") << "a.png" << QStringList{} << 600 << 600;
+        QTest::newRow("PNG, not square") << "b.png" << QStringList{"--size", "357x211"} << 357 << 211;
+        QTest::newRow("bitmap, not square") << "c.bmp" << QStringList{"--size", "357x211"} << 357 << 211;
+        QTest::newRow("one number, a square") << "d.png" << QStringList{"--size", "123"} << 123 << 123;
+        QTest::newRow("extension in capitals") << "e.PNG" << QStringList{"--size=40x30"} << 40 << 30;
+    }
+
+    void rendersTheReferencePicture()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, size);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const QString picture = m_dir.filePath(output);
+        const Run run =
+            runProgram(QStringList{"--render", m_seahorse, picture} + size + QStringList{"--quiet"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        const QByteArray bytes = contents(picture);
+        QVERIFY(bytes.startsWith(output.endsWith("bmp") ? "BM" : "\x89PNG"));
+        const QImage image = readBack(picture);
+        QCOMPARE(image.size(), QSize(width, height));
+        QCOMPARE(image, referenceImage(kSeahorseView, width, height));
+    }
+
+    void helpShowsAnExample()
+    {
+        QProcess process;
+        process.setProcessEnvironment(displayless());
+        process.start(QStringLiteral(QUELVORA_BINARY), {"--help"});
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray out = process.readAllStandardOutput();
+        QVERIFY2(out.contains("--render") && out.contains("--size <W[xH]>") && out.contains("--quiet") &&
+                     out.contains("Quelvora --render spiral.pos spiral.png --size 1920x1080"),
+                 out.constData());
+    }
+
+    // A key the file lacks keeps the start value of its field: the view's
+    // corners and limit (30), the scheme 1, 2, 3.
+    void missingKeysKeepTheStartFields()
+    {
+        const QString position = m_dir.filePath("sparse.pos");
+        QVERIFY(writeFile(position, "[window]\ntopleft.img=0\ng=7\n"));
+        const QString picture = m_dir.filePath("sparse.png");
+        QCOMPARE(runProgram({"--render", position, picture, "--size", "90x70", "--quiet"}).exitCode, 0);
+        ReferenceView view{-2, 0, -1.25L, 1.25L, 30, 1, 3, 3}; // g=7 stops at the field's 3
+        QCOMPARE(readBack(picture), referenceImage(view, 90, 70));
+    }
+
+    // At 600 x 600 the file is the window's picture, bit for bit, also past
+    // the precision wall.
+    void equalsTheWindowsPicture_data()
+    {
+        QTest::addColumn<QByteArray>("position");
+        QTest::newRow("extended") << kSeahorse;
+        QTest::newRow("deep") << positionOf(kSpiral, 400);
+    }
+
+    void equalsTheWindowsPicture()
+    {
+        QFETCH(QByteArray, position);
+        const QString file = m_dir.filePath("window.pos");
+        QVERIFY(writeFile(file, position));
+        const QString picture = m_dir.filePath("window.png");
+        QCOMPARE(runProgram({"--render", file, picture, "--quiet"}).exitCode, 0);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        form->loadPosition(file);
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(readBack(picture), bitmapCopy(*form).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void deepViewAtANonSquareSizeMatchesMpfr()
+    {
+        constexpr int kWidth = 301, kHeight = 170, kLimit = 1000;
+        const QString file = m_dir.filePath("spiral.pos");
+        QVERIFY(writeFile(file, positionOf(kSpiral, kLimit)));
+        const QString picture = m_dir.filePath("spiral.png");
+        QCOMPARE(runProgram({"--render", file, picture, "--size", "301x170", "--quiet"}).exitCode, 0);
+        const QImage image = readBack(picture);
+        QCOMPARE(image.size(), QSize(kWidth, kHeight));
+        const QByteArray l = kSpiral[0].toLatin1(), r = kSpiral[1].toLatin1(), t = kSpiral[2].toLatin1(),
+                         b = kSpiral[3].toLatin1();
+        const MpfrCornerTexts corners{l.constData(), r.constData(), t.constData(), b.constData(), 256};
+        const ReferenceView colours{0, 0, 0, 0, kLimit};
+        int differences = 0;
+        for (int x = 2; x < kWidth; x += 13)
+            for (int y = 1; y < kHeight; y += 7)
+                differences +=
+                    image.pixel(x, y) !=
+                    referenceColour(colours, mpfrReferenceStep(corners, x, y, kLimit, 320, kWidth, kHeight));
+        QCOMPARE(differences, 0);
+    }
+
+    void sameFileOnAnyNumberOfThreads()
+    {
+        const QString one = m_dir.filePath("one.png"), two = m_dir.filePath("two.png");
+        const QStringList size{"--size", "700x333", "--quiet"};
+        QCOMPARE(runProgram(QStringList{"--render", m_seahorse, one} + size, "1").exitCode, 0);
+        QCOMPARE(runProgram(QStringList{"--render", m_seahorse, two} + size, "2").exitCode, 0);
+        QVERIFY(!contents(one).isEmpty());
+        QCOMPARE(contents(one), contents(two));
+    }
+
+    // Not a terminal: a line at every tenth, the last at 100 %.
+    void tellsProgressLineByLine()
+    {
+        const Run run =
+            runProgram({"--render", m_seahorse, m_dir.filePath("progress.png"), "--size", "200x300"});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 10);
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(QStringLiteral("Hotovo %1 %, ").arg((i + 1) * 10, 3).toUtf8()) &&
+                         lines[i].endsWith(QStringLiteral(" řádků/s").toUtf8()),
+                     lines[i].constData());
+        QVERIFY(!run.err.contains('\r'));
+    }
+
+    void refusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // {pos} and {out} stand for the files
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString size = "Neplatná velikost '%1'";
+        QTest::newRow("no files") << QStringList{"--render"} << 2 << "dva soubory";
+        QTest::newRow("one file") << QStringList{"--render", "{pos}"} << 2 << "dva soubory";
+        QTest::newRow("three files") << QStringList{"--render", "{pos}", "{out}", "x.png"} << 2
+                                     << "dva soubory";
+        QTest::newRow("unknown option")
+            << QStringList{"--render", "{pos}", "{out}", "--colour"} << 2 << "Unknown option 'colour'";
+        QTest::newRow("size missing")
+            << QStringList{"--render", "{pos}", "{out}", "--size"} << 2 << "Missing value after '--size'";
+        for (const char *bad : {"0", "-5", "x", "70000", "10x0", "65536x1", "12x", "1e3", " 5"})
+            QTest::addRow("--size %s", bad)
+                << QStringList{"--render", "{pos}", "{out}", "--size", bad} << 2 << size.arg(bad);
+        QTest::newRow("unknown extension") << QStringList{"--render", "{pos}", "{dir}/picture.jpg"} << 2
+                                           << "{dir}/picture.jpg: neznámý formát obrázku";
+        // 4 bytes a pixel: 40000 x 40000 would need 6.4 GB, past BMP's 4 GiB.
+        QTest::newRow("bitmap over 4 GiB")
+            << QStringList{"--render", "{pos}", "{dir}/big.bmp", "--size", "40000"} << 2
+            << "{dir}/big.bmp: Picture too large for a bitmap file (40000 x 40000).";
+        QTest::newRow("no extension") << QStringList{"--render", "{pos}", "{dir}/picture"} << 2
+                                      << "{dir}/picture: neznámý formát obrázku";
+        QTest::newRow("missing position file")
+            << QStringList{"--render", "{dir}/missing.pos", "{out}"} << 1
+            << "Cannot open file \"{dir}/missing.pos\". " + qt_error_string(ENOENT) + ".";
+        QTest::newRow("not a number") << QStringList{"--render", "{bad}", "{out}"} << 1
+                                      << "{bad}: 'zero' is not a valid floating point value.";
+        QTest::newRow("division by zero")
+            << QStringList{"--render", "{zero}", "{out}"} << 1 << "{zero}: Division by zero.";
+    }
+
+    void refusesBadArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString pos = dir.filePath("view.pos"), bad = dir.filePath("bad.pos"),
+                      zero = dir.filePath("zero.pos");
+        QVERIFY(writeFile(pos, kSeahorse));
+        QVERIFY(writeFile(bad, "[window]\ntopleft.img=zero\n"));
+        QVERIFY(writeFile(zero, "[window]\niter=510\n"));
+        const auto fill = [&](QString text) {
+            return text.replace("{pos}", pos)
+                .replace("{out}", dir.filePath("out.png"))
+                .replace("{bad}", bad)
+                .replace("{zero}", zero)
+                .replace("{dir}", dir.path());
+        };
+        for (QString &argument : arguments)
+            argument = fill(argument);
+        const Run run = runProgram(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith("Quelvora: ") && err.contains(fill(message)), qPrintable(err));
+        QCOMPARE(err.count('\n'), 1);
+        // Nothing written, no temporary file left.
+        QCOMPARE(entries(dir.path()), QStringList({"bad.pos", "view.pos", "zero.pos"}));
+    }
+
+    // An output that is not a regular file is never opened for writing (a
+    // FIFO would block the program for good); the position file is read
+    // through the same checks as the load button's.
+    void refusesHostileFiles_data()
+    {
+        QTest::addColumn<QString>("which"); // "output" or "position"
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO as picture") << "output"
+                                         << "FIFO" << RegularFile::notRegularReason();
+        QTest::newRow("link to a device as picture")
+            << "output"
+            << "link to /dev/zero" << RegularFile::notRegularReason();
+        QTest::newRow("folder as picture") << "output"
+                                           << "folder" << qt_error_string(EISDIR);
+        QTest::newRow("FIFO as position") << "position"
+                                          << "FIFO" << RegularFile::notRegularReason();
+        QTest::newRow("position over the bound") << "position"
+                                                 << "over the bound" << RegularFile::tooLargeReason();
+    }
+
+    void refusesHostileFiles()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const bool output = which == "output";
+        const QString position = dir.filePath("view.pos");
+        const QString picture = dir.filePath("picture.png");
+        const QString hostile = output ? picture : position;
+        QVERIFY(writeFile(position, kSeahorse));
+        if (!output)
+            QFile::remove(position);
+        QVERIFY(makeHostile(kind, hostile));
+        const QString before = entryState(hostile);
+        const Run run = runProgram({"--render", position, picture, "--quiet"}, QString(), 20000);
+        QCOMPARE(run.exitCode, 1);
+        const QString verb = output ? "create" : "open";
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "Quelvora: Cannot " + verb + " file \"" + hostile + "\". " + reason + ".\n");
+        QCOMPARE(entryState(hostile), before);
+        // The position file and the hostile picture, or the hostile position file alone.
+        QCOMPARE(entries(dir.path()).size(), output ? 2 : 1);
+    }
+
+    void readOnlyFolderKeepsItsPicture()
+    {
+        QVERIFY(geteuid() != 0);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("picture.png");
+        QVERIFY(writeFile(picture, "previous"));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const Run run = runProgram({"--render", m_seahorse, picture, "--quiet"});
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "Quelvora: Cannot create file \"" + picture + "\". " + qt_error_string(EACCES) + ".\n");
+        QCOMPARE(contents(picture), QByteArray("previous"));
+        QCOMPARE(entries(dir.path()), QStringList{"picture.png"});
+    }
+
+    // A render stopped midway leaves the picture there was: killed, it may
+    // leave its temporary file (unless the system gives it an unnamed one);
+    // interrupted (SIGINT, SIGTERM), it cleans up.
+    void stoppedRenderKeepsTheOldPicture_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("killed") << int(SIGKILL);
+        QTest::newRow("interrupted") << int(SIGINT);
+        QTest::newRow("terminated") << int(SIGTERM);
+    }
+
+    void stoppedRenderKeepsTheOldPicture()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString position = dir.filePath("slow.pos"), picture = dir.filePath("picture.bmp");
+        // A deep view inside the set at a high limit, large: hours of work
+        // (the deep path looks for no repeating orbits).
+        QVERIFY(writeFile(position, "[window]\ntopleft.rel=-0.2\ntopleft.img=-0.2000000000000000000001\n"
+                                    "bottomright.rel=0.1\nbottomright.img=0.1000000000000000000001\n"
+                                    "iter=100000\n"));
+        const QByteArray previous = "an older picture";
+        QVERIFY(writeFile(picture, previous));
+        QProcess process;
+        process.setProcessEnvironment(displayless());
+        process.start(QStringLiteral(QUELVORA_BINARY), {"--render", position, picture, "--size", "4000"});
+        QVERIFY(process.waitForStarted());
+        // Under way: past reading the position file, computing pixels.
+        QTest::qWait(1500);
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(contents(picture), previous);
+        if (signal == SIGKILL) {
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        } else {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY(process.readAllStandardError().endsWith(": Přerušeno.\n"));
+            QCOMPARE(entries(dir.path()), QStringList({"picture.bmp", "slow.pos"}));
+        }
+    }
+
+    // A successful render replaces the old file in place, its permissions kept.
+    void replacesAnOldPicture()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("picture.png");
+        QVERIFY(writeFile(picture, "previous"));
+        QVERIFY(QFile::setPermissions(picture, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup));
+        QCOMPARE(runProgram({"--render", m_seahorse, picture, "--size", "64", "--quiet"}).exitCode, 0);
+        QCOMPARE(readBack(picture), referenceImage(kSeahorseView, 64, 64));
+        const QFileDevice::Permissions modeBits =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(picture) & modeBits,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        QCOMPARE(entries(dir.path()), QStringList{"picture.png"});
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_seahorse;
+};
+
+int main(int argc, char **argv)
+{
+    if (geteuid() == 0) {
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+            setuid(nobody->pw_uid) != 0) {
+            std::perror("cannot become the user nobody");
+            return 1;
+        }
+    }
+    // A home of its own, as the one in the environment may not be ours.
+    char home[] = "/tmp/tst_rendercommand-XXXXXX";
+    if (!mkdtemp(home)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    for (const char *variable :
+         {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        setenv(variable, home, 1);
+    QApplication application(argc, argv);
+    RenderCommandTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_rendercommand.moc"
