@@ -9,6 +9,7 @@
 #include "MpfrReference.h"
 #include "ReferenceRender.h"
 #include "RegularFile.h"
+#include "ViewFields.h"
 
 #include <QApplication>
 #include <QDir>
@@ -181,6 +182,12 @@ private slots:
         QTest::addColumn<QByteArray>("position");
         QTest::newRow("extended") << kSeahorse;
         QTest::newRow("deep") << positionOf(kSpiral, 400);
+        // Past the field's length the text is cut, as loading it into the
+        // field cuts it: the letter beyond the cut is never read.
+        QString longLeft = QStringLiteral("-0.7453");
+        longLeft = longLeft.leftJustified(kMaxCoordinateLength, QLatin1Char('0')) + QLatin1Char('x');
+        QTest::newRow("text over the field's length")
+            << positionOf({longLeft, "-0.7393", "0.1102", "0.1152"}, 200);
     }
 
     void equalsTheWindowsPicture()
