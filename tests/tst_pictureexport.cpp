@@ -118,27 +118,6 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
     }
 
-    void failedPngSaveKeepsThePreviousPicture()
-    {
-        auto form = startMainWindow();
-        QVERIFY(form);
-        QTemporaryDir dir;
-        const QString blocker = dir.filePath("not-a-folder");
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("previous");
-        file.close();
-        const QString fileName = blocker + "/picture.png";
-        QString shown;
-        ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
-                            [&](QWidget *box) { shown = acceptErrorBox(box); }});
-        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
-        QVERIFY(driver.fired());
-        QVERIFY2(shown.startsWith("Cannot create file \"" + fileName + "\". "), qPrintable(shown));
-        QCOMPARE(contents(blocker), QByteArray("previous"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"not-a-folder"});
-    }
-
     void savesThePartDrawnSoFar()
     {
         auto form = startMainWindow(false);
@@ -164,8 +143,18 @@ private slots:
         QCOMPARE(saved.pixel(599, 599), qRgb(255, 255, 255));
     }
 
+    // The name blocks the folder, so either format's save fails before its
+    // temporary file exists: the old file stays and nothing is left beside it.
+    void failedSaveKeepsThePreviousPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap") << "picture.bmp";
+        QTest::newRow("png") << "picture.png";
+    }
+
     void failedSaveKeepsThePreviousPicture()
     {
+        QFETCH(QString, name);
         auto form = startMainWindow();
         QVERIFY(form);
         QTemporaryDir dir;
@@ -174,7 +163,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("previous");
         file.close();
-        const QString fileName = blocker + "/picture.bmp";
+        const QString fileName = blocker + "/" + name;
         QString shown;
         ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
@@ -182,6 +171,7 @@ private slots:
         QVERIFY(driver.fired());
         QVERIFY2(shown.startsWith("Cannot create file \"" + fileName + "\". "), qPrintable(shown));
         QCOMPARE(contents(blocker), QByteArray("previous"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"not-a-folder"});
     }
 
     void aboutBoxIsModal()

@@ -9,6 +9,7 @@
 #include "MpfrReference.h"
 #include "ReferenceRender.h"
 #include "RegularFile.h"
+#include "UnprivilegedRun.h"
 #include "ViewFields.h"
 
 #include <QApplication>
@@ -446,23 +447,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (geteuid() == 0) {
-        const passwd *nobody = getpwnam("nobody");
-        if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-            setuid(nobody->pw_uid) != 0) {
-            std::perror("cannot become the user nobody");
-            return 1;
-        }
-    }
-    // A home of its own, as the one in the environment may not be ours.
-    char home[] = "/tmp/tst_rendercommand-XXXXXX";
-    if (!mkdtemp(home)) {
-        std::perror("mkdtemp");
+    const QByteArray home = becomeUnprivilegedWithOwnHome("tst_rendercommand");
+    if (home.isEmpty())
         return 1;
-    }
-    for (const char *variable :
-         {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-        setenv(variable, home, 1);
     QApplication application(argc, argv);
     RenderCommandTest test;
     return QTest::qExec(&test, argc, argv);
