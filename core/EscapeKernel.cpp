@@ -1,5 +1,7 @@
 #include "EscapeKernel.h"
 
+#include "InteriorProof.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -38,6 +40,23 @@ std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
 
 } // namespace Escape
 
+namespace {
+
+// Rounds of the lanes between two looks for proofs: a multiple of
+// kCheckInterval and one, so that runX87, which counts the rounds down and
+// looks for repeated states when the count is a multiple of kCheckInterval,
+// still looks every kCheckInterval rounds.
+constexpr std::int32_t kProofRounds = 16 * EscapeLanes::kCheckInterval + 1;
+// A pixel's first proof attempt comes after this many steps (most escaping
+// pixels are gone by then), each later one after twice the steps of the
+// one before, so that attempts cost a small share of a pixel's steps.
+constexpr std::int32_t kFirstProof = 64;
+// Periods tried: up to this share of the steps run, at least kLeastHorizon.
+constexpr std::int32_t kHorizonShare = 16;
+constexpr std::int32_t kLeastHorizon = 4;
+
+} // namespace
+
 bool ColumnEscaper::hasFastPath()
 {
     return EscapeLanes::hasX87Lanes();
@@ -67,6 +86,9 @@ void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32
     for (int k = 0; k < EscapeLanes::kLanes; ++k)
         EscapeLanes::refill(m_lanes, k, m_feed);
     m_stepsRun = 0;
+    m_provenPixels = 0;
+    m_stepsSkipped = 0;
+    std::fill(std::begin(m_proofRow), std::end(m_proofRow), -1);
     updateRowsDone();
 }
 
@@ -88,15 +110,51 @@ int ColumnEscaper::advance(std::uint64_t stepBudget)
         const int busy = EscapeLanes::busyLanes(m_lanes);
         if (busy == 0)
             break;
-        // A round is one step of every busy lane.
-        const std::int32_t rounds = static_cast<std::int32_t>(std::min<std::uint64_t>(
-            std::max<std::uint64_t>(stepBudget / static_cast<std::uint64_t>(busy), 1), INT32_MAX));
+        // A round is one step of every busy lane; with the proof on, runs
+        // are of kProofRounds at most, to look for proofs in between.
+        const std::int32_t rounds = static_cast<std::int32_t>(
+            std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / static_cast<std::uint64_t>(busy), 1),
+                                    m_interiorProof ? kProofRounds : INT32_MAX));
         const std::uint64_t steps = fast && busy == EscapeLanes::kLanes
                                         ? EscapeLanes::runX87(m_lanes, m_feed, rounds)
                                         : EscapeLanes::runPortable(m_lanes, m_feed, rounds);
         m_stepsRun += steps;
         stepBudget -= std::min(stepBudget, steps);
+        if (m_interiorProof)
+            tryInteriorProofs();
         updateRowsDone();
     }
     return m_rowsDone;
+}
+
+// A lane whose pixel has run up to its next attempt tries to prove that the
+// pixel never escapes; on success it ends as at the limit.
+void ColumnEscaper::tryInteriorProofs()
+{
+    for (int k = 0; k < EscapeLanes::kLanes; ++k) {
+        const int row = m_lanes.row[k];
+        if (row < 0)
+            continue;
+        if (row != m_proofRow[k]) {
+            m_proofRow[k] = row;
+            m_nextProof[k] = kFirstProof;
+        }
+        const std::int32_t stepsLeft = m_lanes.stepsLeft[k];
+        const std::int32_t done = m_feed.limit - stepsLeft;
+        if (done < m_nextProof[k])
+            continue;
+        m_nextProof[k] = done > INT32_MAX / 2 ? INT32_MAX : 2 * done;
+        const std::int32_t horizon = std::max(kLeastHorizon, done / kHorizonShare);
+        // Close to the limit the attempt would cost more than it saves.
+        if (stepsLeft < 2 * horizon)
+            continue;
+        const InteriorProof::Pixel pixel{m_feed.cr, m_feed.left, m_lanes.ci[k], m_feed.top};
+        const InteriorProof::Point z = InteriorProof::nextIterate(pixel, m_lanes.t1[k], m_lanes.v[k]);
+        if (!InteriorProof::neverEscapes(pixel, z, horizon))
+            continue;
+        ++m_provenPixels;
+        m_stepsSkipped += static_cast<std::uint64_t>(stepsLeft);
+        m_steps[static_cast<std::size_t>(row)] = Escape::kNoEscape;
+        EscapeLanes::refill(m_lanes, k, m_feed);
+    }
 }

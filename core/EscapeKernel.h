@@ -68,6 +68,11 @@ public:
     void setPath(Path path) { m_path = path; }
     Path path() const { return m_path; }
 
+    // Whether a pixel that has run a while may end early by a proof that it
+    // never escapes (InteriorProof.h). On by default; the results are the
+    // same either way.
+    void setInteriorProof(bool on) { m_interiorProof = on; }
+
     // Starts (or restarts) the column at firstRow with the given limit.
     void start(const Escape::Column &column, int firstRow, std::int32_t maxIter);
 
@@ -81,16 +86,28 @@ public:
 
     // Iteration steps run since start(); a measure of work for benchmarks.
     std::uint64_t stepsRun() const { return m_stepsRun; }
+    // Pixels ended by the interior proof since start(), and the steps they
+    // had left before the limit.
+    int provenPixels() const { return m_provenPixels; }
+    std::uint64_t stepsSkipped() const { return m_stepsSkipped; }
 
 private:
     void updateRowOffsets(double dy);
     void updateRowsDone();
+    void tryInteriorProofs();
 
     Path m_path = Path::Fast;
+    bool m_interiorProof = true;
     EscapeLanes::ColumnFeed m_feed;
     EscapeLanes::Lanes m_lanes;
     int m_rowsDone = kImageSize;
     std::uint64_t m_stepsRun = 0;
+    int m_provenPixels = 0;
+    std::uint64_t m_stepsSkipped = 0;
+    // Per lane: the row its proof schedule is for, and the pixel's step
+    // count at which the next proof attempt is due.
+    int m_proofRow[EscapeLanes::kLanes] = {-1, -1, -1};
+    std::int32_t m_nextProof[EscapeLanes::kLanes] = {};
 
     // (y/600)*dy of every row, kept from column to column while dy stays.
     std::array<long double, kImageSize> m_rowOffsets{};
