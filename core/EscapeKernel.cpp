@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace Escape {
@@ -42,17 +43,23 @@ std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
 
 namespace {
 
-// Rounds of the lanes between two looks for proofs: a multiple of
-// kCheckInterval and one, so that runX87, which counts the rounds down and
-// looks for repeated states when the count is a multiple of kCheckInterval,
-// still looks every kCheckInterval rounds.
-constexpr std::int32_t kProofRounds = 16 * EscapeLanes::kCheckInterval + 1;
-// A pixel's first proof attempt comes after this many steps (most escaping
-// pixels are gone by then), each later one after twice the steps of the
-// one before, so that attempts cost a small share of a pixel's steps.
-constexpr std::int32_t kFirstProof = 64;
+// The lanes run until the next proof attempt is due, for at least
+// kLeastProofRounds rounds (each run costs a little to enter and leave).
+// Runs are a multiple of kCheckInterval and one rounds long, so that
+// runX87, which counts the rounds down and looks for repeated states when
+// the count is a multiple of kCheckInterval, still looks every
+// kCheckInterval rounds.
+constexpr std::int32_t kLeastProofRounds = 4 * EscapeLanes::kCheckInterval + 1;
+// A pixel's first proof attempt comes after this many steps: most escaping
+// pixels are gone by then, and a strongly attracting cycle repeats its
+// state exactly sooner than a proof costs. The next attempt comes after
+// twice the steps while the orbit closes in on a cycle, after
+// kWanderingBackOff times as many when it shows no sign of one, so that
+// attempts cost a small share of a pixel's steps.
+constexpr std::int32_t kFirstProof = 128;
+constexpr std::int32_t kWanderingBackOff = 16;
 // Periods tried: up to this share of the steps run, at least kLeastHorizon.
-constexpr std::int32_t kHorizonShare = 16;
+constexpr std::int32_t kHorizonShare = 32;
 constexpr std::int32_t kLeastHorizon = 4;
 
 } // namespace
@@ -110,11 +117,10 @@ int ColumnEscaper::advance(std::uint64_t stepBudget)
         const int busy = EscapeLanes::busyLanes(m_lanes);
         if (busy == 0)
             break;
-        // A round is one step of every busy lane; with the proof on, runs
-        // are of kProofRounds at most, to look for proofs in between.
+        // A round is one step of every busy lane.
         const std::int32_t rounds = static_cast<std::int32_t>(
             std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / static_cast<std::uint64_t>(busy), 1),
-                                    m_interiorProof ? kProofRounds : INT32_MAX));
+                                    m_interiorProof ? roundsToNextProof() : INT32_MAX));
         const std::uint64_t steps = fast && busy == EscapeLanes::kLanes
                                         ? EscapeLanes::runX87(m_lanes, m_feed, rounds)
                                         : EscapeLanes::runPortable(m_lanes, m_feed, rounds);
@@ -125,6 +131,24 @@ int ColumnEscaper::advance(std::uint64_t stepBudget)
         updateRowsDone();
     }
     return m_rowsDone;
+}
+
+std::int32_t ColumnEscaper::roundsToNextProof() const
+{
+    std::int32_t rounds = INT32_MAX;
+    for (int k = 0; k < EscapeLanes::kLanes; ++k) {
+        const int row = m_lanes.row[k];
+        if (row < 0)
+            continue;
+        const std::int32_t due = row == m_proofRow[k] ? m_nextProof[k] : kFirstProof;
+        rounds = std::min(rounds, due - (m_feed.limit - m_lanes.stepsLeft[k]));
+    }
+    rounds = std::max(rounds, kLeastProofRounds);
+    if (rounds > INT32_MAX - EscapeLanes::kCheckInterval)
+        return INT32_MAX;
+    return (rounds + EscapeLanes::kCheckInterval - 2) / EscapeLanes::kCheckInterval *
+               EscapeLanes::kCheckInterval +
+           1;
 }
 
 // A lane whose pixel has run up to its next attempt tries to prove that the
@@ -138,6 +162,7 @@ void ColumnEscaper::tryInteriorProofs()
         if (row != m_proofRow[k]) {
             m_proofRow[k] = row;
             m_nextProof[k] = kFirstProof;
+            m_proofGap[k] = INFINITY;
         }
         const std::int32_t stepsLeft = m_lanes.stepsLeft[k];
         const std::int32_t done = m_feed.limit - stepsLeft;
@@ -150,7 +175,14 @@ void ColumnEscaper::tryInteriorProofs()
             continue;
         const InteriorProof::Pixel pixel{m_feed.cr, m_feed.left, m_lanes.ci[k], m_feed.top};
         const InteriorProof::Point z = InteriorProof::nextIterate(pixel, m_lanes.t1[k], m_lanes.v[k]);
-        if (!InteriorProof::neverEscapes(pixel, z, horizon))
+        long double gap = INFINITY;
+        const InteriorProof::Verdict verdict = InteriorProof::attempt(pixel, z, horizon, &gap);
+        // Settling only counts while the distance to the cycle halves.
+        const bool closingIn = verdict == InteriorProof::Verdict::Settling && gap <= m_proofGap[k] / 2;
+        m_proofGap[k] = gap;
+        if (verdict != InteriorProof::Verdict::Proved && !closingIn)
+            m_nextProof[k] = done > INT32_MAX / kWanderingBackOff ? INT32_MAX : kWanderingBackOff * done;
+        if (verdict != InteriorProof::Verdict::Proved)
             continue;
         ++m_provenPixels;
         m_stepsSkipped += static_cast<std::uint64_t>(stepsLeft);

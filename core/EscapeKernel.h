@@ -94,6 +94,7 @@ public:
 private:
     void updateRowOffsets(double dy);
     void updateRowsDone();
+    std::int32_t roundsToNextProof() const;
     void tryInteriorProofs();
 
     Path m_path = Path::Fast;
@@ -104,10 +105,12 @@ private:
     std::uint64_t m_stepsRun = 0;
     int m_provenPixels = 0;
     std::uint64_t m_stepsSkipped = 0;
-    // Per lane: the row its proof schedule is for, and the pixel's step
-    // count at which the next proof attempt is due.
+    // Per lane: the row its proof schedule is for, the pixel's step count
+    // at which the next proof attempt is due, and the distance to a cycle
+    // the last attempt estimated.
     int m_proofRow[EscapeLanes::kLanes] = {-1, -1, -1};
     std::int32_t m_nextProof[EscapeLanes::kLanes] = {};
+    long double m_proofGap[EscapeLanes::kLanes] = {};
 
     // (y/600)*dy of every row, kept from column to column while dy stays.
     std::array<long double, kImageSize> m_rowOffsets{};

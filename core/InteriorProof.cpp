@@ -3,7 +3,6 @@
 #include "X87Mode.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace InteriorProof {
@@ -15,20 +14,23 @@ constexpr long double kUnitRoundoff = 0x1p-64L;
 // Bounds the absolute error of a rounding into the subnormal range (half
 // the spacing there, 2^-16446, is far below it).
 constexpr long double kUnderflowError = 0x1p-16382L;
-// Every bound is at least this, so that the products of two bounds, and u
-// times a bound, stay normal numbers.
-constexpr long double kTiny = 0x1p-8000L;
-// 1 + 2^-62: a bound times this, rounded, is above the exact value.
-constexpr long double kRaise = 1 + 0x1p-62L;
+// Every bound is at least this, so that products of up to three bounds,
+// and u times such a product, stay normal numbers.
+constexpr long double kTiny = 0x1p-5000L;
+// 1 + 2^-56: raises a short chain's rounded result above its exact value.
+constexpr long double kRaise = 1 + 0x1p-56L;
+// A return of the orbit this close to z counts as a sign of a cycle.
+constexpr long double kNearReturn = 0x1p-5L;
 // The disks must stay within this radius (point 4 in the header).
 constexpr long double kEscapeSafe = 2 - 0x1p-20L;
 
-// An upper bound of e >= 0 from x, the rounding to nearest of e (the exact
-// result of one +, *, sqrt or |difference| on bounds). If e is normal,
-// x >= e (1 - u) and rn(x k) >= x k (1 - u) >= e (1 - u)^2 (1 + 4u) > e; if
-// e is below the normal range, it is below kTiny. NaN stays NaN, so every
-// later comparison fails.
-long double up(long double x)
+// An upper bound of e >= 0 from x, e's value computed in round to nearest
+// by a chain of at most 32 operations (+, *, sqrt) on numbers >= 0 whose
+// every result is normal (they are made of bounds >= kTiny). Each rounding
+// scales by a factor within [1 - u, 1 + u] and the chain is monotone, so
+// x >= e (1 - u)^32, and rn(x k) >= e (1 - u)^33 (1 + 2^-56) > e; NaN stays
+// NaN, so every later comparison fails. The result is at least kTiny.
+long double raise(long double x)
 {
     const long double raised = x * kRaise;
     if (raised >= kTiny)
@@ -45,37 +47,34 @@ long double mag(long double x)
     return a < kTiny ? kTiny : a;
 }
 
-long double addUp(long double a, long double b)
-{
-    return up(a + b);
-}
-
-long double mulUp(long double a, long double b)
-{
-    return up(a * b);
-}
-
-long double sqrtUp(long double a)
-{
-    return up(std::sqrt(a));
-}
-
-// Bound of sqrt(x^2 + y^2) from bounds x, y of |Re|, |Im|.
+// Bound of sqrt(x^2 + y^2) from bounds x, y >= kTiny of |Re|, |Im|: four
+// roundings.
 long double hypotUp(long double x, long double y)
 {
-    return sqrtUp(addUp(mulUp(x, x), mulUp(y, y)));
+    return raise(std::sqrt(x * x + y * y));
 }
 
-long double modulusUp(Point p)
-{
-    return hypotUp(mag(p.re), mag(p.im));
-}
-
-// Bound of |p - q|: the rounded difference of two numbers is exact when it
-// is subnormal, otherwise within u of the exact one, so up() bounds it.
+// Bound of |p - q|. The rounded difference of two numbers is exact when it
+// is subnormal, otherwise within u of the exact one: with the floor at
+// kTiny, a chain of five.
 long double distanceUp(Point p, Point q)
 {
-    return hypotUp(up(std::fabs(p.re - q.re)), up(std::fabs(p.im - q.im)));
+    return hypotUp(mag(p.re - q.re), mag(p.im - q.im));
+}
+
+// The part of stepError() that depends on the pixel alone:
+// 3|cr| + |left| + 3|ci| + |top|, exactly rounded up to a bound (a chain of
+// seven).
+long double pixelErrorTerm(const Pixel &pixel)
+{
+    return raise(3 * mag(pixel.cr) + mag(pixel.left) + 3 * mag(pixel.ci) + mag(pixel.top));
+}
+
+// stepError() with that part given: u (16 (x^2 + y^2) + term) + 8 eta, a
+// chain of eight on bounds.
+long double stepErrorWith(long double term, long double x, long double y)
+{
+    return raise(kUnitRoundoff * (16 * (x * x + y * y) + term) + 8 * kUnderflowError);
 }
 
 // Guesses, in plain arithmetic: they only choose what to try.
@@ -117,78 +116,71 @@ Point nextIterate(const Pixel &pixel, long double t1, long double v)
 // The magnitudes the relative errors multiply are bounded by twice their
 // exact bounds (which absorbs (1 + u) and eta, the bounds being >= kTiny):
 //   |a| <= 2A, |b| <= 2B, |t1| <= T1 = 2(A + B), |t2| <= T2 = 4XY,
-//   |v| <= V = 2(|ci| + T2), |s| <= S = 2(|cr| + T1).
-// The complex error is at most the sum of the two parts' errors.
+//   |v| <= V = 2(|ci| + T2), |s| <= S = 2(|cr| + T1),
+// with A = X^2, B = Y^2. Adding up:
+//   real: u (A + B + T1 + (|cr| + T1) + (S + |left|)) + 5 eta
+//         = u (9 (A + B) + 3|cr| + |left|) + 5 eta,
+//   imaginary: u (2XY + (|ci| + T2) + (V + |top|)) + 3 eta
+//         = u (14 XY + 3|ci| + |top|) + 3 eta,
+// and with 2XY <= A + B the complex error is at most the sum of both,
+//   u (16 (A + B) + 3|cr| + |left| + 3|ci| + |top|) + 8 eta.
 long double stepError(const Pixel &pixel, long double x, long double y)
 {
-    const long double cr = mag(pixel.cr), left = mag(pixel.left), ci = mag(pixel.ci), top = mag(pixel.top);
-    const long double a = mulUp(x, x), b = mulUp(y, y);
-    const long double t1 = mulUp(2, addUp(a, b));
-    const long double xy2 = mulUp(2, mulUp(x, y));
-    const long double t2 = mulUp(2, xy2);
-    const long double v = mulUp(2, addUp(ci, t2));
-    const long double s = mulUp(2, addUp(cr, t1));
-    // e(a) + e(b) + e(t1) + e(s) + e(zr'): u (A + B + T1 + (|cr| + T1) + (S + |left|)) + 5 eta.
-    long double real = addUp(a, b);
-    real = addUp(real, mulUp(2, t1));
-    real = addUp(real, cr);
-    real = addUp(real, s);
-    real = addUp(real, left);
-    // e(t2) + e(v) + e(zi'): u (2XY + (|ci| + T2) + (V + |top|)) + 3 eta.
-    long double imag = addUp(xy2, ci);
-    imag = addUp(imag, t2);
-    imag = addUp(imag, v);
-    imag = addUp(imag, top);
-    const long double realError = addUp(mulUp(kUnitRoundoff, real), 5 * kUnderflowError);
-    const long double imagError = addUp(mulUp(kUnitRoundoff, imag), 3 * kUnderflowError);
-    return addUp(realError, imagError);
+    return stepErrorWith(pixelErrorTerm(pixel), mag(x), mag(y));
 }
 
 bool diskInside(const Disk &inner, const Disk &outer)
 {
-    return addUp(distanceUp(inner.centre, outer.centre), inner.radius) <= outer.radius;
+    return raise(distanceUp(inner.centre, outer.centre) + mag(inner.radius)) <= outer.radius;
 }
 
 bool provesDisk(const Pixel &pixel, const Disk &disk, int period)
 {
     if (!(disk.radius > 0) || period < 1)
         return false;
+    const long double term = pixelErrorTerm(pixel);
     Point centre = disk.centre;
-    long double radius = disk.radius;
+    long double radius = mag(disk.radius);
     for (int k = 0; k < period; ++k) {
-        const long double modulus = modulusUp(centre);
-        if (!(addUp(modulus, radius) <= kEscapeSafe))
+        const long double x = mag(centre.re), y = mag(centre.im);
+        const long double modulus = hypotUp(x, y);
+        if (!(raise(modulus + radius) <= kEscapeSafe))
             return false;
-        const long double error =
-            stepError(pixel, addUp(mag(centre.re), radius), addUp(mag(centre.im), radius));
+        const long double error = stepErrorWith(term, x + radius, y + radius);
         // r (2|c| + r) + 2E: the exact map's spread plus the rounding of
-        // both F(z) and F(c_k).
-        radius = addUp(mulUp(addUp(mulUp(2, modulus), radius), radius), mulUp(2, error));
+        // both F(z) and F(c_k). A chain of five on bounds, x + r and y + r
+        // adding two to the eight of E's.
+        radius = raise((2 * modulus + radius) * radius + 2 * error);
         centre = step(pixel, centre);
     }
     return diskInside({centre, radius}, disk);
 }
 
-bool neverEscapes(const Pixel &pixel, Point z, int maxPeriod)
+Verdict attempt(const Pixel &pixel, Point z, int maxPeriod, long double *gapOut)
 {
     // The proof is about the step rounded to nearest in extended precision,
     // which is what this thread computes only under that control word.
     if (!X87Mode::isExtendedRoundToNearest())
-        return false;
+        return Verdict::Wandering;
     const int horizon = std::clamp(maxPeriod, 1, kMaxPeriod);
-    std::array<Point, kMaxPeriod + 1> orbit;
-    orbit[0] = z;
-    // The period: the first near-return within twice the closest one.
-    long double closest[kMaxPeriod + 1];
+    // The orbit from z, in plain arrays: nothing to initialise.
+    long double orbitRe[kMaxPeriod + 1], orbitIm[kMaxPeriod + 1], closest[kMaxPeriod + 1];
+    orbitRe[0] = z.re;
+    orbitIm[0] = z.im;
     long double best = INFINITY;
+    Point w = z;
     for (int q = 1; q <= horizon; ++q) {
-        orbit[q] = step(pixel, orbit[q - 1]);
-        const Guess p{orbit[q].re, orbit[q].im};
-        if (!(norm(p) <= 4))
-            return false; // on its way out, or not yet settled
-        closest[q] = norm({orbit[q].re - z.re, orbit[q].im - z.im});
+        w = step(pixel, w);
+        if (!(norm({w.re, w.im}) <= 4))
+            return Verdict::Wandering; // on its way out, or not yet settled
+        orbitRe[q] = w.re;
+        orbitIm[q] = w.im;
+        closest[q] = norm({w.re - z.re, w.im - z.im});
         best = std::min(best, closest[q]);
     }
+    if (!(best <= kNearReturn * kNearReturn))
+        return Verdict::Wandering;
+    // The period: the first near-return within twice the closest one.
     int period = 1;
     while (closest[period] > 4 * best)
         ++period;
@@ -196,27 +188,34 @@ bool neverEscapes(const Pixel &pixel, Point z, int maxPeriod)
     // The cycle's multiplier and, from one Newton step, its point near z.
     Guess multiplier{1, 0};
     for (int k = 0; k < period; ++k)
-        multiplier = times(multiplier, {2 * orbit[k].re, 2 * orbit[k].im});
+        multiplier = times(multiplier, {2 * orbitRe[k], 2 * orbitIm[k]});
     const long double contraction = norm(multiplier);
     if (!(contraction < 1))
-        return false;
+        return Verdict::Wandering; // near a repelling cycle at best
     const Guess oneMinus{1 - multiplier.re, -multiplier.im};
-    const Guess offset{orbit[period].re - z.re, orbit[period].im - z.im};
+    const Guess offset{orbitRe[period] - z.re, orbitIm[period] - z.im};
     const long double denominator = norm(oneMinus);
     const Point cyclePoint{z.re + (offset.re * oneMinus.re + offset.im * oneMinus.im) / denominator,
                            z.im + (offset.im * oneMinus.re - offset.re * oneMinus.im) / denominator};
 
     // A disk around that point holding z, just larger than the distance
-    // and the rounding errors the cycle adds up, and a few larger ones.
+    // and the rounding errors the cycle adds up, and a few larger ones. For
+    // period 1 the quadratic term rules out disks wider than about
+    // 1 - |multiplier|; an orbit still farther from its cycle is not ready.
+    const long double shrink = 1 - std::sqrt(contraction);
     const long double gap = distanceUp(z, cyclePoint);
-    const long double roundingFloor = 64 * period * 0x1p-62L / (1 - std::sqrt(contraction));
+    if (gapOut)
+        *gapOut = gap;
+    if (!(gap <= shrink / 2))
+        return Verdict::Settling;
+    const long double roundingFloor = 64 * period * 0x1p-62L / shrink;
     long double radius = 2 * std::max(gap, roundingFloor);
-    for (int attempt = 0; attempt < 3; ++attempt, radius *= 4) {
-        const Disk disk{cyclePoint, radius};
-        if (diskInside({z, 0}, disk) && provesDisk(pixel, disk, period))
-            return true;
+    for (int tries = 0; tries < 2; ++tries, radius *= 8) {
+        // z is in the disk: its radius is at least twice the distance bound.
+        if (provesDisk(pixel, {cyclePoint, radius}, period))
+            return Verdict::Proved;
     }
-    return false;
+    return Verdict::Settling;
 }
 
 } // namespace InteriorProof

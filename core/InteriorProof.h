@@ -28,7 +28,7 @@
 //     lift |z|^2 <= 4 - 2^-18 above 4).
 //  5. So if the pixel's next iterate is in D_0 it never escapes.
 // All of the bounds (radii, |c_k|, distances, E) are computed in round to
-// nearest and then raised past every rounding by up() (see the .cpp): no
+// nearest and then raised past their roundings by raise() (see the .cpp): no
 // change of rounding mode, and the control word is only read. The centres,
 // the period and the radius tried are guesses from the orbit; a wrong guess
 // makes the proof fail, never succeed wrongly.
@@ -72,9 +72,16 @@ bool diskInside(const Disk &inner, const Disk &outer);
 // then no point of it ever escapes. The centre's orbit is computed here.
 bool provesDisk(const Pixel &pixel, const Disk &disk, int period);
 
+// What an attempt found: a proof, or none but an orbit that comes back
+// close to z within the periods tried (worth another attempt soon), or
+// none and no sign of a cycle.
+enum class Verdict { Proved, Settling, Wandering };
+
 // Tries to prove that no iterate from z on escapes, looking for a cycle of
-// period up to maxPeriod (at most kMaxPeriod). True only with a proof;
-// false when extended precision with rounding to nearest is not in force.
-bool neverEscapes(const Pixel &pixel, Point z, int maxPeriod);
+// period up to maxPeriod (at most kMaxPeriod). Proved only with a proof;
+// never when extended precision with rounding to nearest is not in force.
+// When Settling, *gap (if given) is the estimated distance of z from the
+// cycle: a settling orbit's gap shrinks from one attempt to the next.
+Verdict attempt(const Pixel &pixel, Point z, int maxPeriod, long double *gap = nullptr);
 
 } // namespace InteriorProof

@@ -29,6 +29,11 @@ Pixel pixelAt(long double re, long double im)
     return {re, 0.0, im, 0.0};
 }
 
+bool proved(const Pixel &pixel, Point z, int maxPeriod)
+{
+    return InteriorProof::attempt(pixel, z, maxPeriod) == InteriorProof::Verdict::Proved;
+}
+
 bool escapes(Point z)
 {
     return z.re * z.re + z.im * z.im > 4;
@@ -261,7 +266,7 @@ void InteriorProofTest::provedDisksHold()
         }
     }
     QVERIFY(accepted > 0);
-    QVERIFY(InteriorProof::neverEscapes(pixel, centre, 2 * period));
+    QVERIFY(proved(pixel, centre, 2 * period));
 }
 
 void InteriorProofTest::refusesWhatEscapes_data()
@@ -291,7 +296,7 @@ void InteriorProofTest::refusesWhatEscapes()
     for (int i = 0; i < 10000000 && !escapes(z); ++i) {
         if (i % steps == 0) {
             ++attempts;
-            QVERIFY2(!InteriorProof::neverEscapes(pixel, z, InteriorProof::kMaxPeriod),
+            QVERIFY2(!proved(pixel, z, InteriorProof::kMaxPeriod),
                      qPrintable(QStringLiteral("at step %1").arg(i)));
         }
         z = InteriorProof::step(pixel, z);
@@ -306,13 +311,13 @@ void InteriorProofTest::refusesUnderAnotherRounding()
 {
     const Pixel pixel = pixelAt(0.1L, 0.2L);
     const Point z = settledPoint(pixel, 1000);
-    QVERIFY(InteriorProof::neverEscapes(pixel, z, 4));
+    QVERIFY(proved(pixel, z, 4));
     const std::uint16_t word = X87Mode::controlWord();
     X87Mode::setControlWord(static_cast<std::uint16_t>((word & ~X87Mode::kRoundingMask) | 0x0C00));
-    const bool proved = InteriorProof::neverEscapes(pixel, z, 4);
+    const bool provedThen = proved(pixel, z, 4);
     const std::uint16_t during = X87Mode::controlWord();
     X87Mode::setControlWord(word);
-    QVERIFY(!proved);
+    QVERIFY(!provedThen);
     QCOMPARE(during & X87Mode::kRoundingMask, 0x0C00);
 }
 
