@@ -51,6 +51,9 @@ std::int32_t escapeStep(const Column &column, int y, std::int32_t maxIter);
 // A single pixel's steps form one long dependency chain, so the escaper
 // iterates three rows of the column side by side (EscapeLanes.h) to keep
 // the floating-point unit busy; a lane whose pixel ends takes the next row.
+// Between runs of the lanes, a pixel that has run a while may be proved
+// never to escape (InteriorProof.h) and end as at the limit: its result
+// is then the same for every limit.
 class ColumnEscaper {
 public:
     // Which inner loop iterates the lanes. Both give the same result for

@@ -32,6 +32,15 @@
 // change of rounding mode, and the control word is only read. The centres,
 // the period and the radius tried are guesses from the orbit; a wrong guess
 // makes the proof fail, never succeed wrongly.
+//
+// The deep path (DeepColumnEscaper.h) is not covered. Its step is not one
+// map iterated: the offset's step at index n uses the stored, rounded
+// reference point Z_n, and rebasing moves a pixel to another index by a
+// comparison of rounded values. A disk returning into itself after p steps
+// proves nothing there unless the index returns too, which happens only
+// across rebases to the orbit's start; the proof would have to carry every
+// point of the disk through the same rebasing decisions and the deep escape
+// test's own roundings, which this module does not attempt.
 namespace InteriorProof {
 
 // The pixel's constants as the kernel holds them.
