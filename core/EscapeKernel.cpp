@@ -135,6 +135,9 @@ int ColumnEscaper::advance(std::uint64_t stepBudget)
 
 std::int32_t ColumnEscaper::roundsToNextProof() const
 {
+    // No pixel of the column lives long enough for an attempt.
+    if (m_feed.limit < kFirstProof + 2 * kLeastHorizon)
+        return INT32_MAX;
     std::int32_t rounds = INT32_MAX;
     for (int k = 0; k < EscapeLanes::kLanes; ++k) {
         const int row = m_lanes.row[k];
