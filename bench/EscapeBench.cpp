@@ -4,7 +4,7 @@
 // pixel that all three give the same escape step. Exits non-zero on the
 // first difference.
 //
-//   EscapeBench [--quick] [--rounds N] [--portable]
+//   EscapeBench [--quick] [--rounds N] [--portable] [--view NAME]
 //
 // Each round computes the whole image with all three, in blocks of columns:
 // they take turns on each block, the one going first rotating, so that all
@@ -13,7 +13,8 @@
 // and of the kernel's time without the proof divided by its time with it
 // ("proof"), both in the same round. Times are processor time of this
 // thread. --quick runs one round over every eighth column. --portable times
-// the kernel's portable path instead of the fast one. "inside" is the share
+// the kernel's portable path instead of the fast one. --view times only
+// the views whose name contains NAME. "inside" is the share
 // of pixels that never escape, "proved" the share of all pixels the
 // interior proof ended early, "skip" the share of the plain loop's steps
 // they skipped, "run" the share of the plain loop's steps the kernel ran:
@@ -154,7 +155,7 @@ bool sameImage(const BenchView &view, const Image &expected, const Image &actual
 
 int usage()
 {
-    std::fprintf(stderr, "usage: EscapeBench [--quick] [--rounds N] [--portable]\n");
+    std::fprintf(stderr, "usage: EscapeBench [--quick] [--rounds N] [--portable] [--view NAME]\n");
     return 2;
 }
 
@@ -164,6 +165,7 @@ int main(int argc, char **argv)
 {
     int rounds = 3;
     int stride = 1;
+    const char *only = "";
     ColumnEscaper::Path path = ColumnEscaper::Path::Fast;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) {
@@ -175,6 +177,8 @@ int main(int argc, char **argv)
                 return usage();
         } else if (std::strcmp(argv[a], "--portable") == 0) {
             path = ColumnEscaper::Path::Portable;
+        } else if (std::strcmp(argv[a], "--view") == 0 && a + 1 < argc) {
+            only = argv[++a];
         } else {
             return usage();
         }
@@ -226,6 +230,8 @@ int main(int argc, char **argv)
         kernelColumns(grid, views[0].limit, columns, escaper, actual);
     }
     for (const BenchView &view : views) {
+        if (std::strstr(view.name, only) == nullptr)
+            continue;
         const ReferenceGrid grid = gridOf(view);
         std::vector<double> plainTimes, todayTimes, kernelTimes, ratios, proofRatios;
         std::uint64_t steps = 0;

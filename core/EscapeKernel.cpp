@@ -43,13 +43,11 @@ std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
 
 namespace {
 
-// The lanes run until the next proof attempt is due, for at least
-// kLeastProofRounds rounds (each run costs a little to enter and leave).
-// Runs are a multiple of kCheckInterval and one rounds long, so that
-// runX87, which counts the rounds down and looks for repeated states when
-// the count is a multiple of kCheckInterval, still looks every
-// kCheckInterval rounds.
-constexpr std::int32_t kLeastProofRounds = 4 * EscapeLanes::kCheckInterval + 1;
+// The lanes stop for a proof attempt at their looks for a repeated state
+// (EscapeLanes.h), every kCheckInterval rounds, once a pixel is due: a
+// run's length does not depend on when attempts are due, and a pixel that
+// repeats a state before its first attempt never stops the run.
+//
 // A pixel's first proof attempt comes after this many steps: most escaping
 // pixels are gone by then, and a strongly attracting cycle repeats its
 // state exactly sooner than a proof costs. The next attempt comes after
@@ -90,6 +88,9 @@ void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32
     m_feed.steps = m_steps.data();
     m_feed.nextRow = std::clamp(firstRow, 0, kImageSize);
     m_feed.limit = std::max<std::int32_t>(maxIter, 1);
+    // No attempts when no pixel of the column lives long enough for one.
+    m_feed.firstDueLeft =
+        m_interiorProof && m_feed.limit >= kFirstProof + 2 * kLeastHorizon ? m_feed.limit - kFirstProof : -1;
     for (int k = 0; k < EscapeLanes::kLanes; ++k)
         EscapeLanes::refill(m_lanes, k, m_feed);
     m_stepsRun = 0;
@@ -97,6 +98,13 @@ void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32
     m_stepsSkipped = 0;
     std::fill(std::begin(m_proofRow), std::end(m_proofRow), -1);
     updateRowsDone();
+}
+
+// The lanes' dueLeft for an attempt due after `due` steps of a pixel, or
+// -1 when that is at or past the limit.
+std::int32_t ColumnEscaper::dueLeftFor(std::int32_t due) const
+{
+    return due >= m_feed.limit ? -1 : m_feed.limit - due;
 }
 
 // Rows go to the lanes in order, so every row before the lowest one still in
@@ -118,40 +126,18 @@ int ColumnEscaper::advance(std::uint64_t stepBudget)
         if (busy == 0)
             break;
         // A round is one step of every busy lane.
-        const std::int32_t rounds = static_cast<std::int32_t>(
-            std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / static_cast<std::uint64_t>(busy), 1),
-                                    m_interiorProof ? roundsToNextProof() : INT32_MAX));
+        const std::int32_t rounds = static_cast<std::int32_t>(std::min<std::uint64_t>(
+            std::max<std::uint64_t>(stepBudget / static_cast<std::uint64_t>(busy), 1), INT32_MAX));
         const std::uint64_t steps = fast && busy == EscapeLanes::kLanes
                                         ? EscapeLanes::runX87(m_lanes, m_feed, rounds)
                                         : EscapeLanes::runPortable(m_lanes, m_feed, rounds);
         m_stepsRun += steps;
         stepBudget -= std::min(stepBudget, steps);
-        if (m_interiorProof)
+        if (m_feed.firstDueLeft >= 0)
             tryInteriorProofs();
         updateRowsDone();
     }
     return m_rowsDone;
-}
-
-std::int32_t ColumnEscaper::roundsToNextProof() const
-{
-    // No pixel of the column lives long enough for an attempt.
-    if (m_feed.limit < kFirstProof + 2 * kLeastHorizon)
-        return INT32_MAX;
-    std::int32_t rounds = INT32_MAX;
-    for (int k = 0; k < EscapeLanes::kLanes; ++k) {
-        const int row = m_lanes.row[k];
-        if (row < 0)
-            continue;
-        const std::int32_t due = row == m_proofRow[k] ? m_nextProof[k] : kFirstProof;
-        rounds = std::min(rounds, due - (m_feed.limit - m_lanes.stepsLeft[k]));
-    }
-    rounds = std::max(rounds, kLeastProofRounds);
-    if (rounds > INT32_MAX - EscapeLanes::kCheckInterval)
-        return INT32_MAX;
-    return (rounds + EscapeLanes::kCheckInterval - 2) / EscapeLanes::kCheckInterval *
-               EscapeLanes::kCheckInterval +
-           1;
 }
 
 // A lane whose pixel has run up to its next attempt tries to prove that the
@@ -164,14 +150,20 @@ void ColumnEscaper::tryInteriorProofs()
             continue;
         if (row != m_proofRow[k]) {
             m_proofRow[k] = row;
-            m_nextProof[k] = kFirstProof;
             m_proofGap[k] = INFINITY;
         }
         const std::int32_t stepsLeft = m_lanes.stepsLeft[k];
-        const std::int32_t done = m_feed.limit - stepsLeft;
-        if (done < m_nextProof[k])
+        if (stepsLeft > m_lanes.dueLeft[k])
             continue;
-        m_nextProof[k] = done > INT32_MAX / 2 ? INT32_MAX : 2 * done;
+        const std::int32_t done = m_feed.limit - stepsLeft;
+        // The lanes look every kCheckInterval rounds, so an attempt comes up
+        // to that many steps after it is due. The next is scheduled from when
+        // this one was due, so that lateness does not add up.
+        const std::int32_t due = m_feed.limit - m_lanes.dueLeft[k];
+        const auto dueAfter = [&](std::int32_t factor) {
+            m_lanes.dueLeft[k] = due >= m_feed.limit / factor ? -1 : dueLeftFor(factor * due);
+        };
+        dueAfter(2);
         const std::int32_t horizon = std::max(kLeastHorizon, done / kHorizonShare);
         // Close to the limit the attempt would cost more than it saves.
         if (stepsLeft < 2 * horizon)
@@ -184,7 +176,7 @@ void ColumnEscaper::tryInteriorProofs()
         const bool closingIn = verdict == InteriorProof::Verdict::Settling && gap <= m_proofGap[k] / 2;
         m_proofGap[k] = gap;
         if (verdict != InteriorProof::Verdict::Proved && !closingIn)
-            m_nextProof[k] = done > INT32_MAX / kWanderingBackOff ? INT32_MAX : kWanderingBackOff * done;
+            dueAfter(kWanderingBackOff);
         if (verdict != InteriorProof::Verdict::Proved)
             continue;
         ++m_provenPixels;

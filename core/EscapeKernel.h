@@ -73,7 +73,7 @@ public:
 
     // Whether a pixel that has run a while may end early by a proof that it
     // never escapes (InteriorProof.h). On by default; the results are the
-    // same either way.
+    // same either way. Takes effect at the next start().
     void setInteriorProof(bool on) { m_interiorProof = on; }
 
     // Starts (or restarts) the column at firstRow with the given limit.
@@ -97,7 +97,7 @@ public:
 private:
     void updateRowOffsets(double dy);
     void updateRowsDone();
-    std::int32_t roundsToNextProof() const;
+    std::int32_t dueLeftFor(std::int32_t due) const;
     void tryInteriorProofs();
 
     Path m_path = Path::Fast;
@@ -108,11 +108,10 @@ private:
     std::uint64_t m_stepsRun = 0;
     int m_provenPixels = 0;
     std::uint64_t m_stepsSkipped = 0;
-    // Per lane: the row its proof schedule is for, the pixel's step count
-    // at which the next proof attempt is due, and the distance to a cycle
-    // the last attempt estimated.
+    // Per lane: the row m_proofGap is for, and the distance to a cycle the
+    // last proof attempt estimated. When the next attempt is due is kept
+    // in the lanes (Lanes::dueLeft).
     int m_proofRow[EscapeLanes::kLanes] = {-1, -1, -1};
-    std::int32_t m_nextProof[EscapeLanes::kLanes] = {};
     long double m_proofGap[EscapeLanes::kLanes] = {};
 
     // (y/600)*dy of every row, kept from column to column while dy stays.

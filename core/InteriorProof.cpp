@@ -210,7 +210,16 @@ Verdict attempt(const Pixel &pixel, Point z, int maxPeriod, long double *gapOut)
         return Verdict::Settling;
     const long double roundingFloor = 64 * period * 0x1p-62L / shrink;
     long double radius = 2 * std::max(gap, roundingFloor);
+    // The centre must come back within the disk for the disk to come back
+    // inside itself: a few plain steps rule out most orbits that only
+    // shadow a cycle (and escape after all) before the costlier bounds.
+    Point centreAhead = cyclePoint;
+    for (int k = 0; k < period; ++k)
+        centreAhead = step(pixel, centreAhead);
+    const long double ahead = norm({centreAhead.re - cyclePoint.re, centreAhead.im - cyclePoint.im});
     for (int tries = 0; tries < 2; ++tries, radius *= 8) {
+        if (!(ahead < radius * radius))
+            continue;
         // z is in the disk: its radius is at least twice the distance bound.
         if (provesDisk(pixel, {cyclePoint, radius}, period))
             return Verdict::Proved;
