@@ -55,9 +55,12 @@ namespace {
 // kWanderingBackOff times as many when it shows no sign of one, so that
 // attempts cost a small share of a pixel's steps.
 constexpr std::int32_t kFirstProof = 128;
-constexpr std::int32_t kWanderingBackOff = 16;
+constexpr std::int32_t kWanderingBackOff = 4;
 // Periods tried: up to this share of the steps run, at least kLeastHorizon.
-constexpr std::int32_t kHorizonShare = 32;
+// A first attempt too short for the pixel's period looks like no cycle at
+// all, so the back-off is mild; the attempts stay cheap by trying periods
+// up to a small share of the steps.
+constexpr std::int32_t kHorizonShare = 64;
 constexpr std::int32_t kLeastHorizon = 4;
 
 } // namespace
