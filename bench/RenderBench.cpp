@@ -2,8 +2,10 @@
 // the real renderView (progressive display and event processing included)
 // on one thread against the escape kernel alone on the same view; the whole
 // render with 1, 2, ... threads up to the hardware's (QUELVORA_THREADS); the
-// longest time the window goes without processing events; how often a
-// render allocates; and the memory the program holds.
+// longest time the window goes without processing events; on views mostly
+// inside the set, the whole render on all threads against the plain loop on
+// one and the kernel with its interior proof against the kernel without;
+// how often a render allocates; and the memory the program holds.
 //
 // Usage: RenderBench [--rounds N] [--quick] [--display-only] [--threads-only]
 #include "BenchFigures.h"
@@ -11,6 +13,7 @@
 #include "DecimalSeparator.h"
 #include "EscapeKernel.h"
 #include "MainWindow.h"
+#include "ReferenceRender.h"
 #include "ThreadCount.h"
 
 #include <QApplication>
@@ -104,7 +107,7 @@ Clock::duration kernelOnly(const View &view)
 
 // The escape kernel alone, the columns dealt out to n plain threads: what
 // n threads can gain on this machine now, without a window.
-Clock::duration kernelOnThreads(const View &view, unsigned n)
+Clock::duration kernelOnThreads(const View &view, unsigned n, bool interiorProof = true)
 {
     const long double left = std::strtold(view.left, nullptr), right = std::strtold(view.right, nullptr);
     const long double top = std::strtold(view.top, nullptr), bottom = std::strtold(view.bottom, nullptr);
@@ -112,6 +115,7 @@ Clock::duration kernelOnThreads(const View &view, unsigned n)
     std::atomic<std::uint64_t> sink{0};
     const auto work = [&](unsigned first) {
         ColumnEscaper escaper;
+        escaper.setInteriorProof(interiorProof);
         for (int x = static_cast<int>(first); x < kImageSize; x += static_cast<int>(n)) {
             escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
                           view.maxIter);
@@ -130,6 +134,43 @@ Clock::duration kernelOnThreads(const View &view, unsigned n)
     if (sink == 42)
         std::puts("");
     return elapsed;
+}
+
+// The plain loop of the tests on one thread, every pixel: the yardstick.
+Clock::duration plainLoop(const View &view)
+{
+    const ReferenceGrid grid =
+        referenceGridOf(std::strtold(view.left, nullptr), std::strtold(view.right, nullptr),
+                        std::strtold(view.top, nullptr), std::strtold(view.bottom, nullptr));
+    std::vector<std::int32_t> steps(kImageSize);
+    std::uint64_t sink = 0;
+    const auto start = Clock::now();
+    for (int x = 0; x < kImageSize; ++x) {
+        referenceColumn(grid, x, view.maxIter, steps.data());
+        sink += static_cast<std::uint64_t>(steps[300]);
+    }
+    const auto elapsed = Clock::now() - start;
+    if (sink == 42)
+        std::puts("");
+    return elapsed;
+}
+
+// Share of the view's pixels that never escape.
+double insideShare(const View &view)
+{
+    const long double left = std::strtold(view.left, nullptr), right = std::strtold(view.right, nullptr);
+    const long double top = std::strtold(view.top, nullptr), bottom = std::strtold(view.bottom, nullptr);
+    const double dx = static_cast<double>(right - left), dy = static_cast<double>(bottom - top);
+    ColumnEscaper escaper;
+    int inside = 0;
+    for (int x = 0; x < kImageSize; ++x) {
+        escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
+                      view.maxIter);
+        escaper.advance(UINT64_MAX);
+        for (int y = 0; y < kImageSize; ++y)
+            inside += escaper.step(y) == Escape::kNoEscape;
+    }
+    return static_cast<double>(inside) / (kImageSize * kImageSize);
 }
 
 // The next render computes on this many threads.
@@ -344,6 +385,52 @@ int main(int argc, char **argv)
         "  one; gap: the longest time without event processing, on the clock and in the window\n"
         "  thread's own processor time; kernel 1 / n: the kernel alone on n plain threads, side by side\n"
         "  with the render: what the machine lets n threads gain at the moment)\n");
+    // Views mostly inside the set, where the interior proof ends pixels
+    // long before their limit. The rounds alternate the order of the four.
+    const View interiorViews[] = {
+        {"seahorse inside, 1500", "-0.8", "-0.7", "0.05", "0.15", 1500},
+        {"cardioid edge, 10000", "0.365", "0.385", "0.2065", "0.2265", 10000},
+        {"minibrot p3, 20000", "-1.79", "-1.74", "-0.025", "0.025", 20000},
+    };
+    useThreads(form, hardwareThreads);
+    std::printf("\nInterior views on %s, %u threads, median of %d rounds\n",
+                BenchFigures::processorName().c_str(), hardwareThreads, rounds);
+    std::printf("  %-24s %7s %9s %10s %12s %14s %15s\n", "view", "inside", "plain ms", "render ms",
+                "plain/render", "kernel no/yes", "kernel ms yes");
+    for (const View &view : interiorViews) {
+        setView(form, view);
+        std::vector<double> renderRatios, proofRatios, plainTimes, renderTimes, kernelTimes;
+        for (int round = 0; round < rounds; ++round) {
+            double plain = 0, render = 0, without = 0, with = 0;
+            for (int turn = 0; turn < 4; ++turn) {
+                switch ((turn + round) % 4) {
+                case 0:
+                    plain = seconds(plainLoop(view));
+                    break;
+                case 1:
+                    render = seconds(wholeRender(form));
+                    break;
+                case 2:
+                    without = seconds(kernelOnThreads(view, hardwareThreads, false));
+                    break;
+                default:
+                    with = seconds(kernelOnThreads(view, hardwareThreads, true));
+                }
+            }
+            plainTimes.push_back(plain * 1000);
+            renderTimes.push_back(render * 1000);
+            kernelTimes.push_back(with * 1000);
+            renderRatios.push_back(plain / render);
+            proofRatios.push_back(without / with);
+        }
+        std::printf("  %-24s %6.1f%% %9.0f %10.1f %11.2fx %13.2fx %15.1f\n", view.name,
+                    100 * insideShare(view), median(plainTimes), median(renderTimes), median(renderRatios),
+                    median(proofRatios), median(kernelTimes));
+    }
+    std::printf(
+        "  (plain: the plain loop on one thread; render: renderView on all threads, the proof on;\n"
+        "  kernel no/yes: the kernel alone on all threads without the interior proof over with it)\n");
+
     if (threadsOnly) {
         std::printf("\nPeak resident memory: %.1f MiB after the renders on one thread, %.1f MiB after those "
                     "on %u\n",

@@ -1,7 +1,10 @@
 #include "EscapeKernel.h"
 
+#include "InteriorProof.h"
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace Escape {
@@ -38,6 +41,30 @@ std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
 
 } // namespace Escape
 
+namespace {
+
+// The lanes stop for a proof attempt at their looks for a repeated state
+// (EscapeLanes.h), every kCheckInterval rounds, once a pixel is due: a
+// run's length does not depend on when attempts are due, and a pixel that
+// repeats a state before its first attempt never stops the run.
+//
+// A pixel's first proof attempt comes after this many steps: most escaping
+// pixels are gone by then, and a strongly attracting cycle repeats its
+// state exactly sooner than a proof costs. The next attempt comes after
+// twice the steps while the orbit closes in on a cycle, after
+// kWanderingBackOff times as many when it shows no sign of one, so that
+// attempts cost a small share of a pixel's steps.
+constexpr std::int32_t kFirstProof = 128;
+constexpr std::int32_t kWanderingBackOff = 4;
+// Periods tried: up to this share of the steps run, at least kLeastHorizon.
+// A first attempt too short for the pixel's period looks like no cycle at
+// all, so the back-off is mild; the attempts stay cheap by trying periods
+// up to a small share of the steps.
+constexpr std::int32_t kHorizonShare = 64;
+constexpr std::int32_t kLeastHorizon = 4;
+
+} // namespace
+
 bool ColumnEscaper::hasFastPath()
 {
     return EscapeLanes::hasX87Lanes();
@@ -72,10 +99,23 @@ void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32
     m_feed.steps = m_steps.data();
     m_feed.nextRow = std::clamp(firstRow, 0, bandRows);
     m_feed.limit = std::max<std::int32_t>(maxIter, 1);
+    // No attempts when no pixel of the column lives long enough for one.
+    m_feed.firstDueLeft =
+        m_interiorProof && m_feed.limit >= kFirstProof + 2 * kLeastHorizon ? m_feed.limit - kFirstProof : -1;
     for (int k = 0; k < EscapeLanes::kLanes; ++k)
         EscapeLanes::refill(m_lanes, k, m_feed);
     m_stepsRun = 0;
+    m_provenPixels = 0;
+    m_stepsSkipped = 0;
+    std::fill(std::begin(m_proofRow), std::end(m_proofRow), -1);
     updateRowsDone();
+}
+
+// The lanes' dueLeft for an attempt due after `due` steps of a pixel, or
+// -1 when that is at or past the limit.
+std::int32_t ColumnEscaper::dueLeftFor(std::int32_t due) const
+{
+    return due >= m_feed.limit ? -1 : m_feed.limit - due;
 }
 
 // Rows go to the lanes in order, so every row before the lowest one still in
@@ -104,7 +144,55 @@ int ColumnEscaper::advance(std::uint64_t stepBudget)
                                         : EscapeLanes::runPortable(m_lanes, m_feed, rounds);
         m_stepsRun += steps;
         stepBudget -= std::min(stepBudget, steps);
+        if (m_feed.firstDueLeft >= 0)
+            tryInteriorProofs();
         updateRowsDone();
     }
     return m_rowsDone;
+}
+
+// A lane whose pixel has run up to its next attempt tries to prove that the
+// pixel never escapes; on success it ends as at the limit.
+void ColumnEscaper::tryInteriorProofs()
+{
+    for (int k = 0; k < EscapeLanes::kLanes; ++k) {
+        const int row = m_lanes.row[k];
+        if (row < 0)
+            continue;
+        if (row != m_proofRow[k]) {
+            m_proofRow[k] = row;
+            m_proofGap[k] = INFINITY;
+        }
+        const std::int32_t stepsLeft = m_lanes.stepsLeft[k];
+        if (stepsLeft > m_lanes.dueLeft[k])
+            continue;
+        const std::int32_t done = m_feed.limit - stepsLeft;
+        // The lanes look every kCheckInterval rounds, so an attempt comes up
+        // to that many steps after it is due. The next is scheduled from when
+        // this one was due, so that lateness does not add up.
+        const std::int32_t due = m_feed.limit - m_lanes.dueLeft[k];
+        const auto dueAfter = [&](std::int32_t factor) {
+            m_lanes.dueLeft[k] = due >= m_feed.limit / factor ? -1 : dueLeftFor(factor * due);
+        };
+        dueAfter(2);
+        const std::int32_t horizon = std::max(kLeastHorizon, done / kHorizonShare);
+        // Close to the limit the attempt would cost more than it saves.
+        if (stepsLeft < 2 * horizon)
+            continue;
+        const InteriorProof::Pixel pixel{m_feed.cr, m_feed.left, m_lanes.ci[k], m_feed.top};
+        const InteriorProof::Point z = InteriorProof::nextIterate(pixel, m_lanes.t1[k], m_lanes.v[k]);
+        long double gap = INFINITY;
+        const InteriorProof::Verdict verdict = InteriorProof::attempt(pixel, z, horizon, &gap);
+        // Settling only counts while the distance to the cycle halves.
+        const bool closingIn = verdict == InteriorProof::Verdict::Settling && gap <= m_proofGap[k] / 2;
+        m_proofGap[k] = gap;
+        if (verdict != InteriorProof::Verdict::Proved && !closingIn)
+            dueAfter(kWanderingBackOff);
+        if (verdict != InteriorProof::Verdict::Proved)
+            continue;
+        ++m_provenPixels;
+        m_stepsSkipped += static_cast<std::uint64_t>(stepsLeft);
+        m_steps[static_cast<std::size_t>(row)] = Escape::kNoEscape;
+        EscapeLanes::refill(m_lanes, k, m_feed);
+    }
 }

@@ -53,6 +53,9 @@ std::int32_t escapeStep(const Column &column, int y, std::int32_t maxIter);
 // A single pixel's steps form one long dependency chain, so the escaper
 // iterates three rows of the column side by side (EscapeLanes.h) to keep
 // the floating-point unit busy; a lane whose pixel ends takes the next row.
+// Between runs of the lanes, a pixel that has run a while may be proved
+// never to escape (InteriorProof.h) and end as at the limit: its result
+// is then the same for every limit.
 class ColumnEscaper {
 public:
     // Which inner loop iterates the lanes. Both give the same result for
@@ -70,6 +73,11 @@ public:
     void setPath(Path path) { m_path = path; }
     Path path() const { return m_path; }
 
+    // Whether a pixel that has run a while may end early by a proof that it
+    // never escapes (InteriorProof.h). On by default; the results are the
+    // same either way. Takes effect at the next start().
+    void setInteriorProof(bool on) { m_interiorProof = on; }
+
     // Starts (or restarts) the column at firstRow with the given limit. The
     // column's rows are those of the band: its row r is row bandTop + r of
     // the image; the default band is the window's whole column.
@@ -86,16 +94,30 @@ public:
 
     // Iteration steps run since start(); a measure of work for benchmarks.
     std::uint64_t stepsRun() const { return m_stepsRun; }
+    // Pixels ended by the interior proof since start(), and the steps they
+    // had left before the limit.
+    int provenPixels() const { return m_provenPixels; }
+    std::uint64_t stepsSkipped() const { return m_stepsSkipped; }
 
 private:
     void updateRowOffsets(double dy, int height, int bandTop, int bandRows);
     void updateRowsDone();
+    std::int32_t dueLeftFor(std::int32_t due) const;
+    void tryInteriorProofs();
 
     Path m_path = Path::Fast;
+    bool m_interiorProof = true;
     EscapeLanes::ColumnFeed m_feed;
     EscapeLanes::Lanes m_lanes;
     int m_rowsDone = 0;
     std::uint64_t m_stepsRun = 0;
+    int m_provenPixels = 0;
+    std::uint64_t m_stepsSkipped = 0;
+    // Per lane: the row m_proofGap is for, and the distance to a cycle the
+    // last proof attempt estimated. When the next attempt is due is kept
+    // in the lanes (Lanes::dueLeft).
+    int m_proofRow[EscapeLanes::kLanes] = {-1, -1, -1};
+    long double m_proofGap[EscapeLanes::kLanes] = {};
 
     // (y/height)*dy of every row of the band, kept from column to column
     // while dy and the band stay.

@@ -17,6 +17,7 @@ void refill(Lanes &lanes, int k, ColumnFeed &column)
     lanes.row[k] = row;
     lanes.stepsLeft[k] = column.limit;
     lanes.looks[k] = -kQuietLooks;
+    lanes.dueLeft[k] = column.firstDueLeft;
 }
 
 int busyLanes(const Lanes &lanes)
@@ -85,10 +86,16 @@ std::uint64_t runPortable(Lanes &lanes, ColumnFeed &column, std::int32_t maxRoun
         if (!busy)
             break;
         // Between rounds, as in runX87, which keeps the per-step work as it is.
-        if ((round + 1) % kCheckInterval == 0)
-            for (int k = 0; k < kLanes; ++k)
+        if ((round + 1) % kCheckInterval == 0) {
+            bool due = false;
+            for (int k = 0; k < kLanes; ++k) {
                 if (lanes.row[k] >= 0 && repeatsState(lanes, k))
                     finish(lanes, k, column, kNoEscape);
+                due |= lanes.row[k] >= 0 && lanes.stepsLeft[k] <= lanes.dueLeft[k];
+            }
+            if (due)
+                break;
+        }
     }
     return steps;
 }

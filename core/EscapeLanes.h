@@ -31,6 +31,7 @@ struct ColumnFeed {
     int nextRow = 0;                 // the next row to give to a lane
     int rows = 0;                    // of the column, ci's and steps' length
     std::int32_t limit = 1;          // steps per pixel at most, >= 1
+    std::int32_t firstDueLeft = -1;  // a refilled lane's dueLeft
 };
 
 // The pixels in flight. Between two steps a pixel is held as the two sums
@@ -58,6 +59,10 @@ struct Lanes {
     int row[kLanes] = {-1, -1, -1};      // -1: the lane is idle
     std::int32_t stepsLeft[kLanes] = {}; // steps to go before the limit
     std::int32_t looks[kLanes] = {};     // from -kQuietLooks at the row's start; snapshot from 1 on
+    // The run stops at a look when stepsLeft <= dueLeft: the pixel is due
+    // for a proof attempt (InteriorProof.h). -1: never. The caller sets it
+    // between runs; a refill sets it to ColumnFeed::firstDueLeft.
+    std::int32_t dueLeft[kLanes] = {-1, -1, -1};
 };
 
 // Gives lane k the column's next row, z = 0, or makes it idle when every
@@ -69,7 +74,9 @@ int busyLanes(const Lanes &lanes);
 // Runs rounds of one step for every busy lane, at most maxRounds of them,
 // and stops early once every lane is idle. A lane whose pixel escapes or
 // reaches the limit or repeats a state writes its row's result and is
-// refilled. Returns the number of steps run.
+// refilled. At the looks for a repeated state (every kCheckInterval rounds)
+// the run also stops when a lane's pixel is due (Lanes::dueLeft). Returns
+// the number of steps run.
 std::uint64_t runPortable(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds);
 
 // As runPortable, in hand-scheduled x87 code, for when every lane is busy.

@@ -106,6 +106,8 @@ bool hasX87Lanes()
     "addl $1, " QV_FEED(nextRow) "\n\t"                                                        \
     "movl " QV_FEED(limit) ", %%eax\n\t"                                                       \
     "movl %%eax, " QV_LANE(stepsLeft, 4, K) "\n\t"                                             \
+    "movl " QV_FEED(firstDueLeft) ", %%eax\n\t"                                                \
+    "movl %%eax, " QV_LANE(dueLeft, 4, K) "\n\t"                                               \
     "movl %[quiet], " QV_LANE(looks, 4, K) "\n\t"                                             \
     "shlq $4, %%rcx\n\t"                                                                       \
     "addq " QV_FEED(ci) ", %%rcx\n\t"      /* &ci[row]                                      */ \
@@ -155,6 +157,15 @@ bool hasX87Lanes()
     "fstpt " QV_LANE(seenV, 16, K) "\n\t"                                                      \
     RESUME ":\n\t"
 
+// After the looks: sets stop when lane K's pixel is due for a proof
+// attempt (stepsLeft <= dueLeft).
+#define QV_LANE_DUE(K)                                                                         \
+    "movl " QV_LANE(stepsLeft, 4, K) ", %%eax\n\t"                                             \
+    "cmpl " QV_LANE(dueLeft, 4, K) ", %%eax\n\t"                                               \
+    "setle %%cl\n\t"                                                                          \
+    "movzbl %%cl, %%ecx\n\t"                                                                  \
+    "orl %%ecx, %[stop]\n\t"
+
 std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
 {
     std::int32_t rounds = maxRounds;
@@ -193,7 +204,8 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
         QV_LANE_END("1", "3", "4", "12", "22", "13")
         QV_LANE_END("2", "5", "6", "14", "24", "15")
         // Every kCheckInterval rounds: each lane looks for a repeated state;
-        // a lane that found one ends as at the limit. All lanes are busy
+        // a lane that found one ends as at the limit. Then the run stops if
+        // a lane's pixel is due for a proof attempt. All lanes are busy
         // here (a lane that became idle has stopped the loop above), and a
         // lane that becomes idle now only stops it at the end of the looks.
         "5:\n\t"
@@ -202,6 +214,9 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
         QV_LANE_CYCLE("0", "0", "1", "1", "2", "80", "90")
         QV_LANE_CYCLE("1", "2", "3", "3", "4", "81", "91")
         QV_LANE_CYCLE("2", "4", "5", "5", "6", "82", "92")
+        QV_LANE_DUE("0")
+        QV_LANE_DUE("1")
+        QV_LANE_DUE("2")
         "testl %[stop], %[stop]\n\t"
         "jz 1b\n\t"
         "jmp 9f\n\t"
@@ -221,13 +236,14 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
           [t1] "i"(offsetof(Lanes, t1)), [v] "i"(offsetof(Lanes, v)), [ci] "i"(offsetof(Lanes, ci)),
           [row] "i"(offsetof(Lanes, row)), [stepsLeft] "i"(offsetof(Lanes, stepsLeft)),
           [seenT1] "i"(offsetof(Lanes, seenT1)), [seenV] "i"(offsetof(Lanes, seenV)),
-          [looks] "i"(offsetof(Lanes, looks)), [checkMask] "i"(kCheckInterval - 1),
+          [looks] "i"(offsetof(Lanes, looks)),
+          [dueLeft] "i"(offsetof(Lanes, dueLeft)), [checkMask] "i"(kCheckInterval - 1),
           [quiet] "i"(-kQuietLooks),
           [f_cr] "i"(offsetof(ColumnFeed, cr)), [f_left] "i"(offsetof(ColumnFeed, left)),
           [f_top] "i"(offsetof(ColumnFeed, top)), [f_ci] "i"(offsetof(ColumnFeed, ci)),
           [f_steps] "i"(offsetof(ColumnFeed, steps)), [f_nextRow] "i"(offsetof(ColumnFeed, nextRow)),
-          [f_rows] "i"(offsetof(ColumnFeed, rows)),
-          [f_limit] "i"(offsetof(ColumnFeed, limit))
+          [f_rows] "i"(offsetof(ColumnFeed, rows)), [f_limit] "i"(offsetof(ColumnFeed, limit)),
+          [f_firstDueLeft] "i"(offsetof(ColumnFeed, firstDueLeft))
         : "rax", "rcx", "rdx", "xmm0", "cc", "memory",
           "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
     // A round is counted down when it has run to its end, the one in which
@@ -243,6 +259,7 @@ std::uint64_t runX87(Lanes &lanes, ColumnFeed &column, std::int32_t maxRounds)
 #undef QV_LANE_CHECK
 #undef QV_LANE_END
 #undef QV_LANE_CYCLE
+#undef QV_LANE_DUE
 
 } // namespace EscapeLanes
 

@@ -98,6 +98,8 @@ private slots:
     void restartAtRow();
     void longOrbits_data();
     void longOrbits();
+    void provenInterior_data();
+    void provenInterior();
 };
 
 // The plain loop itself, on the two pixels whose fate is worked out by hand:
@@ -329,6 +331,60 @@ void EscapeIdentityTest::longOrbits()
         QVERIFY2(escaper.stepsRun() * 10 < work, qPrintable(QString::number(escaper.stepsRun())));
     else
         QCOMPARE(escaper.stepsRun(), work);
+}
+
+void EscapeIdentityTest::provenInterior_data()
+{
+    QTest::addColumn<View>("view");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("columnStride");
+    QTest::addColumn<ColumnEscaper::Path>("path");
+    // Views astride the edges of the set's components, where interior
+    // pixels take long to settle and exterior ones long to leave.
+    // clang-format off
+    const View views[] = {
+        {"cardioid edge",           0.365L, 0.385L, 0.2065L, 0.2265L},
+        {"period-2 bulb edge",     -0.8699L, -0.8599L, 0.2054L, 0.2154L},
+        {"seahorse valley",        -0.8L, -0.7L, 0.05L, 0.15L},
+        {"period-3 minibrot",      -1.79L, -1.74L, -0.025L, 0.025L},
+        {"period-4 minibrot",      -1.9415L, -1.9395L, -0.001L, 0.001L},
+        {"cusp",                    0.2499L, 0.2501L, -0.0001L, 0.0001L},
+    };
+    // clang-format on
+    for (const View &view : views) {
+        for (const int limit : {300, 2000})
+            QTest::addRow("%s, limit %d, fast", view.name, limit) << view << limit << 1 << kPaths[0];
+        QTest::addRow("%s, limit 20000, portable", view.name) << view << 20000 << 29 << kPaths[1];
+    }
+}
+
+// Pixels the interior proof ends early are those that never escape, and
+// every other pixel is as before: the images are the plain loop's, and on
+// these views the proof ends pixels.
+void EscapeIdentityTest::provenInterior()
+{
+    QFETCH(View, view);
+    QFETCH(int, limit);
+    QFETCH(int, columnStride);
+    QFETCH(ColumnEscaper::Path, path);
+    const Grid g = gridOf(view);
+    ColumnEscaper escaper;
+    escaper.setPath(path);
+    int proven = 0;
+    for (int x = 0; x < kSize; x += columnStride) {
+        const std::vector<std::int32_t> expected = plainColumn(g, x, limit);
+        escaper.start(columnOf(g, x), 0, limit);
+        escaper.advance(UINT64_MAX);
+        for (int y = 0; y < kSize; ++y)
+            if (escaper.step(y) != expected[static_cast<std::size_t>(y)])
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): kernel %3, plain loop %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(escaper.step(y))
+                                     .arg(expected[static_cast<std::size_t>(y)])));
+        proven += escaper.provenPixels();
+    }
+    QVERIFY(proven > 0);
 }
 
 QTEST_APPLESS_MAIN(EscapeIdentityTest)
