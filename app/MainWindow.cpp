@@ -20,6 +20,7 @@
 #include "NavigationInput.h"
 #include "PictureFileWriter.h"
 #include "PositionFile.h"
+#include "PositionFileReader.h"
 #include "RenderWorkers.h"
 #include "RuntimeRandom.h"
 #include "ScreenCentring.h"
@@ -403,22 +404,15 @@ void MainWindow::loadPositionClicked()
 
 void MainWindow::loadPosition(const QString &fileName)
 {
-    {
-        const IniFile file(fileName);
-        const QString section = qText(std::string(PositionFile::kSection));
-        const PositionFile::Contents contents = PositionFile::read(
-            viewFields().coordinates, [&](std::string_view key, const std::string &fallback) {
-                return file.readString(section, qText(std::string(key)), qText(fallback)).toStdString();
-            });
-        const auto coordinates = coordinateFields();
-        for (std::size_t i = 0; i < coordinates.size(); ++i)
-            coordinates[i]->setText(qText(contents.coordinates[i]));
-        if (contents.limit)
-            limitField->setValue(*contents.limit);
-        const auto channels = channelFields();
-        for (std::size_t i = 0; i < channels.size(); ++i)
-            if (contents.scheme[i])
-                channels[i]->setValue(*contents.scheme[i]);
-    }
+    const PositionFile::Contents contents = readPositionFile(fileName, viewFields().coordinates);
+    const auto coordinates = coordinateFields();
+    for (std::size_t i = 0; i < coordinates.size(); ++i)
+        coordinates[i]->setText(qText(contents.coordinates[i]));
+    if (contents.limit)
+        limitField->setValue(*contents.limit);
+    const auto channels = channelFields();
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (contents.scheme[i])
+            channels[i]->setValue(*contents.scheme[i]);
     renderView(*this);
 }

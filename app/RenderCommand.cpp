@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "LocaleSettings.h"
 #include "PictureFileWriter.h"
+#include "PositionFileReader.h"
 
 #include "Errors.h"
 #include "PictureRender.h"
@@ -62,18 +63,10 @@ QString messageOf(const Error &error)
 }
 
 // The view of a position file as the load button reads it into the start fields.
-ViewFields readPositionFile(const QString &fileName)
+ViewFields positionFileView(const QString &fileName)
 {
     ViewFields fields = StartView::fields();
-    const IniFile file(fileName);
-    const QString section = QString::fromStdString(std::string(PositionFile::kSection));
-    const PositionFile::Contents contents =
-        PositionFile::read(fields.coordinates, [&](std::string_view key, const std::string &fallback) {
-            return file
-                .readString(section, QString::fromStdString(std::string(key)),
-                            QString::fromStdString(fallback))
-                .toStdString();
-        });
+    const PositionFile::Contents contents = readPositionFile(fileName, fields.coordinates);
     for (std::size_t i = 0; i < contents.coordinates.size(); ++i)
         fields.coordinates[i] =
             QString::fromStdString(contents.coordinates[i]).left(kLineEditLength).toStdString();
@@ -118,7 +111,7 @@ int runRenderCommand(int argc, char **argv)
 
     RenderProgress progress(request->width, request->height, request->quiet);
     try {
-        const ViewFields fields = readPositionFile(request->positionFile);
+        const ViewFields fields = positionFileView(request->positionFile);
         PictureFileWriter writer(request->output, *format, request->width, request->height);
         RenderWorkers workers(ThreadCount::configured());
         renderPicture(workers, fields, request->width, request->height, writer, [&](std::int64_t done) {

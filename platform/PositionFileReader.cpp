@@ -1,0 +1,23 @@
+#include "PositionFileReader.h"
+
+#include "IniFile.h"
+
+namespace {
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+PositionFile::Contents
+readPositionFile(const QString &fileName,
+                 const std::array<std::string, ViewFields::kCoordinateCount> &currentCoordinates)
+{
+    const IniFile file(fileName);
+    const QString section = qText(PositionFile::kSection);
+    return PositionFile::read(currentCoordinates, [&](std::string_view key, const std::string &fallback) {
+        return file.readString(section, qText(key), qText(fallback)).toStdString();
+    });
+}
