@@ -6,6 +6,7 @@ import time
 
 import layout
 import windows
+from checks import written_file_problem
 from scratch import fingerprint
 
 
@@ -112,12 +113,19 @@ class Performer:
         else:
             self.x.type(path)
         self.x.key("Return")
-        # A refused file says so in a message box of the program's name.
+        # A refused file says so in a message box of the program's name. A
+        # render can show one at the same moment: a draw lets the input
+        # waiting before it through first, so a click on a save button just
+        # after an Enter saves before that draw fails. A whole file where
+        # the box appeared is therefore a save that worked; anything else
+        # changed is a failed save that touched its target.
         error = windows.window_with_title(self.x, self.program, layout.ERROR_TITLE, 2.5)
         if error is not None and a["which"] != "loadPosition":
             after = fingerprint(path)
             if after != before:
-                raise Failure(f"saving to {path} failed but changed it: {before} -> {after}")
+                problem = written_file_problem(path) if after and after[0] != "kind" else "not a regular file"
+                if problem:
+                    raise Failure(f"saving to {path} failed but changed it: {before} -> {after} ({problem})")
 
     def _about(self, a):
         def ask():
