@@ -62,6 +62,16 @@ constexpr std::int32_t kWanderingBackOff = 4;
 // up to a small share of the steps.
 constexpr std::int32_t kHorizonShare = 64;
 constexpr std::int32_t kLeastHorizon = 4;
+// After a column whose attempts proved nothing, the next column's first
+// attempts come twice as late, up to this many steps or a quarter of the
+// limit, whichever is more, and only every kScoutEvery-th column makes
+// them; a column with a proof brings back attempts from kFirstProof in
+// every column. Where nothing is proved, as near the set's edge far out of
+// its components, the stops and attempts then fade out; the cap keeps
+// attempts, and so a way back, within every limit.
+constexpr std::int32_t kLatestFirstProof = 1 << 14;
+constexpr std::int32_t kLatestFirstProofShare = 4;
+constexpr int kScoutEvery = 4;
 
 } // namespace
 
@@ -99,13 +109,22 @@ void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32
     m_feed.steps = m_steps.data();
     m_feed.nextRow = std::clamp(firstRow, 0, bandRows);
     m_feed.limit = std::max<std::int32_t>(maxIter, 1);
+    if (m_firstProofAfter == 0 || (m_proofAttempts > 0 && m_provenPixels > 0))
+        m_firstProofAfter = kFirstProof;
+    else if (m_proofAttempts > 0)
+        m_firstProofAfter = std::min(2 * m_firstProofAfter, kLatestFirstProof);
+    const bool scouting = m_firstProofAfter > kFirstProof;
+    const bool attempts = m_interiorProof && (!scouting || ++m_columnsSinceScout % kScoutEvery == 0);
+    const std::int32_t firstDue =
+        std::min(m_firstProofAfter, std::max(kFirstProof, m_feed.limit / kLatestFirstProofShare));
     // No attempts when no pixel of the column lives long enough for one.
     m_feed.firstDueLeft =
-        m_interiorProof && m_feed.limit >= kFirstProof + 2 * kLeastHorizon ? m_feed.limit - kFirstProof : -1;
+        attempts && m_feed.limit >= firstDue + 2 * kLeastHorizon ? m_feed.limit - firstDue : -1;
     for (int k = 0; k < EscapeLanes::kLanes; ++k)
         EscapeLanes::refill(m_lanes, k, m_feed);
     m_stepsRun = 0;
     m_provenPixels = 0;
+    m_proofAttempts = 0;
     m_stepsSkipped = 0;
     std::fill(std::begin(m_proofRow), std::end(m_proofRow), -1);
     updateRowsDone();
@@ -182,6 +201,7 @@ void ColumnEscaper::tryInteriorProofs()
         const InteriorProof::Pixel pixel{m_feed.cr, m_feed.left, m_lanes.ci[k], m_feed.top};
         const InteriorProof::Point z = InteriorProof::nextIterate(pixel, m_lanes.t1[k], m_lanes.v[k]);
         long double gap = INFINITY;
+        ++m_proofAttempts;
         const InteriorProof::Verdict verdict = InteriorProof::attempt(pixel, z, horizon, &gap);
         // Settling only counts while the distance to the cycle halves.
         const bool closingIn = verdict == InteriorProof::Verdict::Settling && gap <= m_proofGap[k] / 2;

@@ -94,9 +94,10 @@ public:
 
     // Iteration steps run since start(); a measure of work for benchmarks.
     std::uint64_t stepsRun() const { return m_stepsRun; }
-    // Pixels ended by the interior proof since start(), and the steps they
-    // had left before the limit.
+    // Pixels ended by the interior proof since start(), the attempts made
+    // and the steps the pixels ended had left before the limit.
     int provenPixels() const { return m_provenPixels; }
+    int proofAttempts() const { return m_proofAttempts; }
     std::uint64_t stepsSkipped() const { return m_stepsSkipped; }
 
 private:
@@ -112,7 +113,14 @@ private:
     int m_rowsDone = 0;
     std::uint64_t m_stepsRun = 0;
     int m_provenPixels = 0;
+    int m_proofAttempts = 0;
     std::uint64_t m_stepsSkipped = 0;
+    // Steps before a pixel's first proof attempt; kept from column to
+    // column and set at start() by how the last column's attempts went
+    // (0 before the first); while they prove nothing, columns counted to
+    // choose those that still make attempts.
+    std::int32_t m_firstProofAfter = 0;
+    int m_columnsSinceScout = 0;
     // Per lane: the row m_proofGap is for, and the distance to a cycle the
     // last proof attempt estimated. When the next attempt is due is kept
     // in the lanes (Lanes::dueLeft).

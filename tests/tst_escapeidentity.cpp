@@ -100,6 +100,7 @@ private slots:
     void longOrbits();
     void provenInterior_data();
     void provenInterior();
+    void proofsAfterEscapingColumns();
 };
 
 // The plain loop itself, on the two pixels whose fate is worked out by hand:
@@ -385,6 +386,45 @@ void EscapeIdentityTest::provenInterior()
         proven += escaper.provenPixels();
     }
     QVERIFY(proven > 0);
+}
+
+// Columns whose attempts prove nothing postpone the next columns' first
+// attempts and thin them out; interior columns after many of them, at a
+// low limit, must still be proved, and sooner once their proofs have
+// brought the attempts back.
+void EscapeIdentityTest::proofsAfterEscapingColumns()
+{
+    // Just past the cusp every pixel escapes, after more than 1000 steps:
+    // late enough for the postponed attempts to reach past the limit.
+    const Grid outside = gridOf({"past the cusp", 0.250006L, 0.250008L, -1e-9L, 1e-9L});
+    const Grid inside = gridOf({"seahorse valley", -0.8L, -0.7L, 0.05L, 0.15L});
+    constexpr std::int32_t kLimit = 1500;
+    for (const std::int32_t steps : plainColumn(outside, 0, kLimit))
+        QVERIFY2(steps > 1000 && steps < kLimit, qPrintable(QString::number(steps)));
+    ColumnEscaper escaper;
+    for (int x = 0; x < 40; ++x) {
+        escaper.start(columnOf(outside, x), 0, kLimit);
+        escaper.advance(UINT64_MAX);
+        QCOMPARE(escaper.provenPixels(), 0);
+    }
+    // The same column again and again: proved within a few columns, and
+    // sooner in the next one, its attempts being back where they start.
+    const std::vector<std::int32_t> expected = plainColumn(inside, 50, kLimit);
+    std::vector<std::uint64_t> steps;
+    int firstProved = -1;
+    for (int pass = 0; pass < 8; ++pass) {
+        escaper.start(columnOf(inside, 50), 0, kLimit);
+        escaper.advance(UINT64_MAX);
+        for (int y = 0; y < kSize; ++y)
+            QCOMPARE(escaper.step(y), expected[static_cast<std::size_t>(y)]);
+        if (firstProved < 0 && escaper.provenPixels() > 0)
+            firstProved = pass;
+        steps.push_back(escaper.stepsRun());
+    }
+    QVERIFY2(firstProved >= 0 && firstProved < 4, qPrintable(QString::number(firstProved)));
+    const auto proved = static_cast<std::size_t>(firstProved);
+    QVERIFY2(steps[proved + 1] < steps[proved],
+             qPrintable(QStringLiteral("%1, then %2").arg(steps[proved]).arg(steps[proved + 1])));
 }
 
 QTEST_APPLESS_MAIN(EscapeIdentityTest)
