@@ -4,6 +4,7 @@
 #include "FileErrorMessage.h"
 #include "PngRowEncoder.h"
 #include "RegularFile.h"
+#include "WholeFileWriter.h"
 
 #include "Errors.h"
 
@@ -53,15 +54,19 @@ PictureFileWriter::PictureFileWriter(const QString &fileName, Format format, int
     if (const auto refused = RegularFile::checkReplaceable(fileName))
         fail(*refused);
     m_file = std::make_unique<QSaveFile>(fileName);
-    if (!m_file->open(QIODevice::WriteOnly))
+    // Unbuffered: a write cut short (a full disk, a size limit) must show
+    // at that write. A buffered one can fail only in commit's last flush,
+    // which commit does not count as failing, and would replace the file
+    // with the part written.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(m_file->errorString());
     if (format == Format::Png) {
         m_png = std::make_unique<PngRowEncoder>(
             width, height, [this](const std::uint8_t *bytes, std::size_t size) {
-                return m_file->write(reinterpret_cast<const char *>(bytes), static_cast<qint64>(size)) ==
-                       static_cast<qint64>(size);
+                return WholeFileWriter::writeAll(*m_file, reinterpret_cast<const char *>(bytes),
+                                                 static_cast<qint64>(size));
             });
-    } else if (m_file->write(bmpHeaders) != bmpHeaders.size()) {
+    } else if (!WholeFileWriter::writeAll(*m_file, bmpHeaders.constData(), bmpHeaders.size())) {
         fail(m_file->errorString());
     }
     m_bmpHeaderBytes = bmpHeaders.size();
@@ -100,7 +105,7 @@ void PictureFileWriter::writeRows(int firstRow, int rows, const std::uint8_t *rg
                              static_cast<std::uint64_t>(m_width), kBmpDepth,
                              m_bmpBand.data() + static_cast<qsizetype>(rows - 1 - r) * lineBytes);
     const qint64 at = m_bmpHeaderBytes + static_cast<qint64>(m_height - firstRow - rows) * lineBytes;
-    if (!m_file->seek(at) || m_file->write(m_bmpBand) != m_bmpBand.size())
+    if (!m_file->seek(at) || !WholeFileWriter::writeAll(*m_file, m_bmpBand.constData(), m_bmpBand.size()))
         fail(m_file->errorString());
 }
 

@@ -13,14 +13,20 @@ std::optional<QString> WholeFileWriter::write(const QString &fileName, const QBy
     // here instead of vanishing in the final flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    // A short write carries no reason; writing the rest again yields it.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return file.errorString();
-        done += written;
-    }
+    if (!writeAll(file, bytes.constData(), bytes.size()))
+        return file.errorString();
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+bool WholeFileWriter::writeAll(QFileDevice &file, const char *bytes, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = file.write(bytes + done, size - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
+
 #include <optional>
 
 // Replaces a file by new content only once all of it is written: the bytes
@@ -16,4 +18,9 @@ public:
     // Empty on success, otherwise the reason: the system's text, never one
     // that repeats the name.
     static std::optional<QString> write(const QString &fileName, const QByteArray &bytes);
+
+    // Writes all of the bytes to an unbuffered file, or fails with the
+    // file's error set: a short write carries no reason, so the rest is
+    // written again until it goes or the system names why not.
+    static bool writeAll(QFileDevice &file, const char *bytes, qint64 size);
 };

@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
+#include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 
@@ -172,6 +173,50 @@ private slots:
         QVERIFY2(shown.startsWith("Cannot create file \"" + fileName + "\". "), qPrintable(shown));
         QCOMPARE(contents(blocker), QByteArray("previous"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"not-a-folder"});
+    }
+
+    // A file-size limit cuts the save short, at the first write or, for a
+    // picture of one colour, whose PNG is small, only at the last: either
+    // way the message names the reason and the old picture stays.
+    void saveCutShortKeepsThePreviousPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("oneColour");
+        QTest::newRow("bitmap") << "picture.bmp" << false;
+        QTest::newRow("png") << "picture.png" << false;
+        QTest::newRow("bitmap of one colour") << "picture.bmp" << true;
+        QTest::newRow("png of one colour") << "picture.png" << true;
+    }
+
+    void saveCutShortKeepsThePreviousPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, oneColour);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        if (oneColour) {
+            // Far outside the set every pixel escapes at once.
+            setView(*form, "2", "3", "2", "3", 30);
+            form->drawButton->click();
+            QVERIFY(waitUntilIdle(*form));
+        }
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(name);
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous");
+        file.close();
+        QString shown;
+        ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
+                            [&](QWidget *box) { shown = acceptErrorBox(box); }});
+        {
+            const FileSizeLimit limit(120);
+            QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+        }
+        QVERIFY(driver.fired());
+        QCOMPARE(contents(fileName), QByteArray("previous"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(shown, "Cannot create file \"" + fileName + "\". File too large.");
     }
 
     void aboutBoxIsModal()
