@@ -16,7 +16,8 @@ _PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 def position_problem(data: bytes):
-    """None when the [window] section holds all eight keys with values."""
+    """None when the [window] section holds all eight keys, the numbers'
+    with numbers; a coordinate's is the field's text, which may be empty."""
     # The program keeps the line ends a file has, CR alone included.
     lines = re.split(rb"\r\n|\r|\n", data)
     values, inside = {}, False
@@ -28,7 +29,7 @@ def position_problem(data: bytes):
         if inside and b"=" in line:
             key, _, value = line.partition(b"=")
             values.setdefault(key.strip().decode("latin-1").lower(), value.strip())
-    missing = [k for k in POSITION_KEYS if not values.get(k)]
+    missing = [k for k in POSITION_KEYS if k not in values]
     if missing:
         return "position file without " + ", ".join(missing)
     for key in _INTEGER_KEYS:
