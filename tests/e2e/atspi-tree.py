@@ -84,10 +84,17 @@ def press(node):
 
 
 def main():
+    # The listeners are in place before the program starts, as a screen
+    # reader's would be: a program reads which events are listened to when it
+    # joins the bus, and a listener registered while it is joining may be
+    # missed.
+    Atspi.init()
+    listeners = Listeners()
     program = subprocess.Popen([sys.argv[1]])
     try:
-        run_checks()
+        run_checks(listeners)
     finally:
+        listeners.deregister()
         program.terminate()
         try:
             program.wait(10)
@@ -100,28 +107,39 @@ def main():
     return 0
 
 
-def run_checks():
-    Atspi.init()
-    # What a screen reader hears: the picture's description changing.
-    announced = []
+class Listeners:
+    """What a screen reader hears: the picture's description changing and a
+    spin button's value changing."""
 
-    def on_description(event):
+    DESCRIPTION = "object:property-change:accessible-description"
+    VALUE = "object:property-change:accessible-value"
+
+    def __init__(self):
+        self.descriptions = []
+        self.values = []
+        self._description = Atspi.EventListener.new(self._on_description)
+        self._description.register(self.DESCRIPTION)
+        self._value = Atspi.EventListener.new(self._on_value)
+        self._value.register(self.VALUE)
+
+    def _on_description(self, event):
         # The event names the object, not its new description: what it says
         # by the time the event is read may be a later one.
         if event.source.get_name() == PICTURE_NAME:
-            announced.append(event.source.get_description())
+            self.descriptions.append(event.source.get_description())
 
-    listener = Atspi.EventListener.new(on_description)
-    listener.register("object:property-change:accessible-description")
-    # And a spin button's value changing.
-    values_announced = []
-
-    def on_value(event):
+    def _on_value(self, event):
         if event.source.get_role() == Atspi.Role.SPIN_BUTTON:
-            values_announced.append(event.source.get_name())
+            self.values.append(event.source.get_name())
 
-    value_listener = Atspi.EventListener.new(on_value)
-    value_listener.register("object:property-change:accessible-value")
+    def deregister(self):
+        self._description.deregister(self.DESCRIPTION)
+        self._value.deregister(self.VALUE)
+
+
+def run_checks(listeners):
+    announced = listeners.descriptions
+    values_announced = listeners.values
 
     app = wait_for(lambda: find_application("Quelvora"))
     if not check(app is not None, "the program did not appear on the accessibility bus"):
@@ -192,8 +210,6 @@ def run_checks():
     check(len(announced) == 2, "%d announcements instead of 2: %r" % (len(announced), announced))
     check("mez iterací 45" in image.get_description(),
           "the description did not change: %r" % image.get_description())
-    listener.deregister("object:property-change:accessible-description")
-    value_listener.deregister("object:property-change:accessible-value")
 
 
 if __name__ == "__main__":
