@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-class QFileDevice;
-
 #include <optional>
+
+class QFileDevice;
 
 // Replaces a file by new content only once all of it is written: the bytes
 // go to a temporary file beside it, which is renamed over the old file
