@@ -134,24 +134,11 @@ bool RenderPass::drawColumn(int x)
     return true;
 }
 
-// Only an escaped pixel needs the colour step, and only the colour step can
-// fail. When it fails, the pixels up to the failing one are black, as when
-// they are drawn one at a time (the failing one was made black before its
-// iteration), and the error ends the render.
+// The limit may have changed since the last run (the defaults command), so
+// the colour step is taken from it again.
 void RenderPass::colourRun(int x, int first, int done)
 {
-    int firstEscaped = first;
-    while (firstEscaped < done && m_steps.step(firstEscaped) == Escape::kNoEscape)
-        ++firstEscaped;
-    if (firstEscaped < done) {
-        try {
-            m_scheme.prepare(m_state.limit);
-        } catch (...) {
-            std::fill(m_colours + first, m_colours + firstEscaped + 1, kBlack);
-            m_state.picture.setColumn(x, first, firstEscaped + 1, m_colours + first);
-            throw;
-        }
-    }
+    m_scheme.prepare(m_state.limit);
     for (int y = first; y < done; ++y) {
         const std::int32_t step = m_steps.step(y);
         if (step == Escape::kNoEscape) {

@@ -1,7 +1,5 @@
 #include "ColourScheme.h"
 
-#include "Errors.h"
-
 namespace {
 std::uint8_t usableIndex(std::uint8_t index)
 {
@@ -19,9 +17,7 @@ std::int32_t ColourScheme::colourStep(std::int32_t maxIter)
     // C++ division truncates towards zero and % takes the dividend's sign,
     // exactly the integer semantics the colours are defined with.
     const std::int32_t divisor = maxIter <= 255 ? maxIter : maxIter % 255;
-    if (divisor == 0)
-        throw DivisionByZeroError();
-    return 255 / divisor;
+    return divisor == 0 ? 1 : 255 / divisor;
 }
 
 std::array<std::uint8_t, 4> ColourScheme::channels(std::int32_t i, std::int32_t maxIter)

@@ -17,22 +17,26 @@ public:
     // beyond the four candidates selects candidate 0 (black channel).
     ColourScheme(std::uint8_t indexR, std::uint8_t indexG, std::uint8_t indexB);
 
-    // Throws DivisionByZeroError when maxIter is 0 or a multiple of 255 above 255.
+    // k = 255 div maxIter up to 255, 255 div (maxIter mod 255) above. A
+    // remainder of 0 (maxIter 0, 510, 765, ...) takes k = 1, the step of
+    // 255 div 255: those limits come up on every 25th zoom, and a deep
+    // explorer at 1000 meets 1020 on the second click, so they draw like
+    // their neighbours instead of stopping the render. At a limit of 0 only
+    // step 0 escapes, where k does not change the colour.
     static std::int32_t colourStep(std::int32_t maxIter);
 
     // The four candidate bytes for escape step i; channel 0 is always 0.
     static std::array<std::uint8_t, 4> channels(std::int32_t i, std::int32_t maxIter);
 
     // The colour of a pixel that escaped at step i. The colour step only
-    // depends on the limit, so it is kept until the limit changes; the
-    // division (and its error) still happens at the first escaping pixel.
+    // depends on the limit, so it is kept until the limit changes.
     Rgb colourOf(std::int32_t i, std::int32_t maxIter)
     {
         prepare(maxIter);
         return preparedColourOf(i);
     }
 
-    // The part of colourOf that can fail: the colour step of the limit.
+    // Takes the colour step of maxIter for preparedColourOf.
     void prepare(std::int32_t maxIter)
     {
         if (!m_haveColourStep || maxIter != m_colourStepLimit) {
@@ -42,7 +46,7 @@ public:
         }
     }
 
-    // colourOf for the limit last prepared; never fails.
+    // colourOf for the limit last prepared.
     Rgb preparedColourOf(std::int32_t i) const
     {
         const auto c = channelsFor(m_colourStep, i);

@@ -24,12 +24,6 @@ public:
     using Error::Error;
 };
 
-// Integer division by zero in the colour step.
-class DivisionByZeroError : public Error {
-public:
-    DivisionByZeroError() : Error("Division by zero") {}
-};
-
 // A value that does not fit the double format it must be stored in.
 class FloatOverflowError : public Error {
 public:

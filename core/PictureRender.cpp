@@ -15,8 +15,7 @@ constexpr int kBandPixels = 1 << 18;
 // thread computes in the meantime whenever a column is free.
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
-// Colours the escape steps as the window does: the colour step (which may
-// fail) is taken at the first pixel that escapes.
+// Colours the escape steps as the window does.
 class PictureColours {
 public:
     explicit PictureColours(const RenderView &view)

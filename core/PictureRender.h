@@ -21,7 +21,7 @@ public:
 // takes grows with the width, not with the area. After every column of a
 // band, progress gets the number of pixels final so far; it may throw to
 // stop the render. Errors are the window's (a text that is not a number,
-// the colour step's division by zero, a deep view too deep), as
+// a value beyond a double, a deep view too deep), as
 // exceptions, and the sink's own.
 void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, int height,
                    PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress);

@@ -220,7 +220,7 @@ private slots:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("not a number") << "0,5x" << 30 << "'0,5x' is not a valid floating point value.";
-        QTest::newRow("division by zero") << "0,5" << 0 << "Division by zero.";
+        QTest::newRow("beyond a double") << "1E400" << 30 << "Floating point overflow.";
     }
     void failedRenderDescribesItsError()
     {

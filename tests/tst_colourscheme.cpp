@@ -1,7 +1,6 @@
 // Escape step to colour: the colour step k, the four candidate channels and
 // the scheme's choice among them.
 #include "ColourScheme.h"
-#include "Errors.h"
 
 #include <QTest>
 
@@ -18,7 +17,9 @@ private slots:
         QTest::addColumn<int>("k");
         const int table[][2] = {{1, 255}, {2, 127},   {10, 25},   {30, 8},        {100, 2},
                                 {128, 1}, {255, 1},   {256, 255}, {300, 5},       {400, 1},
-                                {509, 1}, {511, 255}, {-1, -255}, {2147483647, 2}};
+                                {509, 1}, {511, 255}, {-1, -255}, {2147483647, 2},
+                                // No remainder: 255 div 255, as a remainder of 255 would give.
+                                {0, 1}, {510, 1}, {765, 1}, {1020, 1}, {255 * 1000, 1}};
         for (const auto &row : table)
             QTest::addRow("%d", row[0]) << row[0] << row[1];
     }
@@ -27,24 +28,6 @@ private slots:
         QFETCH(int, maxIter);
         QFETCH(int, k);
         QCOMPARE(ColourScheme::colourStep(maxIter), k);
-    }
-
-    void divisorZero_data()
-    {
-        QTest::addColumn<int>("maxIter");
-        for (int maxIter : {0, 510, 765, 1020, 255 * 1000})
-            QTest::addRow("%d", maxIter) << maxIter;
-    }
-    void divisorZero()
-    {
-        QFETCH(int, maxIter);
-        ColourScheme scheme(1, 2, 3);
-        try {
-            scheme.colourOf(0, maxIter);
-            QFAIL("no error");
-        } catch (const DivisionByZeroError &error) {
-            QCOMPARE(QString(error.what()), QStringLiteral("Division by zero"));
-        }
     }
 
     void channels_data()
@@ -78,6 +61,8 @@ private slots:
             {300, 2, {0, 10, 235, 245}},
             {300, 16, {0, 80, 95, 175}},
             {300, 299, {0, 215, 175, 40}},
+            {510, 16, {0, 16, 223, 239}},
+            {510, 509, {0, 253, 251, 2}},
             // Negative limits give a negative k; the products wrap in 32 bits.
             {-1, 0, {0, 0, 255, 255}},
             {-1, 1, {0, 1, 253, 254}},

@@ -223,8 +223,6 @@ private slots:
             << QStringList{"a", "0,5", "b", "c"} << 30 << "'a' is not a valid floating point value.";
         QTest::newRow("other separator") << QStringList{"-2", "0.5", "-1,25", "1,25"} << 30
                                          << "'0.5' is not a valid floating point value.";
-        QTest::newRow("limit 0") << defaults << 0 << "Division by zero.";
-        QTest::newRow("limit 510") << defaults << 510 << "Division by zero.";
         QTest::newRow("width beyond double")
             << QStringList{"-1E308", "1E308", "-1,25", "1,25"} << 30 << "Floating point overflow.";
         QTest::newRow("edge beyond double")
@@ -247,36 +245,35 @@ private slots:
         QVERIFY(form->renderState().busy);
     }
 
-    void divisionByZeroStopsAtTheFirstEscapingPixel()
+    // Limits whose colour step has no remainder (0, 510, 1020, ...) draw
+    // their whole picture, and the picture goes on taking clicks.
+    void limitWithoutRemainderDraws_data()
     {
-        auto form = startMainWindow();
-        QVERIFY(form);
-        const QImage before = bitmapCopy(*form);
-        // Rows 0-3 of column 0 do not escape in one step; row 4 is the first that does.
-        setView(*form, "-1", "0", "-0,01", "1000", 0);
-        const ReferenceView view{-1, 0, -0.01L, 1000, 1};
-        int firstEscape = 0;
-        while (referencePixel(view, 0, firstEscape) == qRgb(0, 0, 0))
-            ++firstEscape;
-        QVERIFY(firstEscape > 0);
-        ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(driver.fired());
-        const QImage after = bitmapCopy(*form);
-        for (int y = 0; y <= firstEscape; ++y)
-            QCOMPARE(after.pixel(0, y), qRgb(0, 0, 0));
-        QCOMPARE(after.pixel(0, firstEscape + 1), before.pixel(0, firstEscape + 1));
-        QCOMPARE(after.pixel(1, 0), before.pixel(1, 0));
+        QTest::addColumn<int>("limit");
+        for (int limit : {0, 510, 1020})
+            QTest::addRow("%d", limit) << limit;
     }
-
-    void noEscapeMeansNoDivisionByZero()
+    void limitWithoutRemainderDraws()
     {
+        QFETCH(int, limit);
         auto form = startMainWindow();
         QVERIFY(form);
-        setView(*form, "-0,3", "-0,1", "-0,1", "0,1", 0); // inside the cardioid
+        QString shown;
+        ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
+        setView(*form, "-2", "0,5", "-1,25", "1,25", limit);
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(!form->renderState().busy);
-        QCOMPARE(bitmapCopy(*form).pixel(300, 300), qRgb(0, 0, 0));
+        QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, limit}), QPoint(-1, -1));
+        // The click that reaches the next such limit zooms and draws as well.
+        form->limitField->setValue(limit + 500);
+        // QTest sends no move to where its pointer already is (the last row's).
+        QTest::mouseMove(form->imageOverlay, QPoint(299, 300));
+        QTest::mouseMove(form->imageOverlay, QPoint(300, 300));
+        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
+        QVERIFY(!form->renderState().busy);
+        QCOMPARE(form->limitField->value(), limit + 510);
+        QCOMPARE(form->leftField->text(), QStringLiteral("-0,954166666666667"));
+        QVERIFY2(!driver.fired(), qPrintable(shown));
     }
 
     void largestLimitEndsEscapedPixels()

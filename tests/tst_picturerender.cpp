@@ -93,6 +93,8 @@ private slots:
         QTest::newRow("one pixel") << 1 << 1 << seahorse << 200 << 2;
         QTest::newRow("one row") << 97 << 1 << whole << 30 << 2;
         QTest::newRow("one column") << 1 << 97 << whole << 30 << 2;
+        // 510 mod 255 = 0: colours as 255 div 255 would.
+        QTest::newRow("limit without a remainder") << 300 << 200 << seahorse << 510 << 2;
     }
 
     void matchesTheReferenceAtAnySize()
@@ -134,8 +136,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not a number") << QStringList{"-2", "zero", "-1.25", "1.25"} << 30
                                       << "'zero' is not a valid floating point value";
-        QTest::newRow("colour step's division")
-            << QStringList{"-2", "0.5", "-1.25", "1.25"} << 510 << "Division by zero";
+        QTest::newRow("width beyond a double")
+            << QStringList{"-1E308", "1E308", "-1.25", "1.25"} << 30 << "Floating point overflow";
     }
 
     void failsAsTheWindowDoes()

@@ -282,8 +282,8 @@ private slots:
             << "Cannot open file \"{dir}/missing.pos\". " + qt_error_string(ENOENT) + ".";
         QTest::newRow("not a number") << QStringList{"--render", "{bad}", "{out}"} << 1
                                       << "{bad}: 'zero' is not a valid floating point value.";
-        QTest::newRow("division by zero")
-            << QStringList{"--render", "{zero}", "{out}"} << 1 << "{zero}: Division by zero.";
+        QTest::newRow("width beyond a double")
+            << QStringList{"--render", "{wide}", "{out}"} << 1 << "{wide}: Floating point overflow.";
     }
 
     void refusesBadArguments()
@@ -293,15 +293,15 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString pos = dir.filePath("view.pos"), bad = dir.filePath("bad.pos"),
-                      zero = dir.filePath("zero.pos");
+                      wide = dir.filePath("wide.pos");
         QVERIFY(writeFile(pos, kSeahorse));
         QVERIFY(writeFile(bad, "[window]\ntopleft.img=zero\n"));
-        QVERIFY(writeFile(zero, "[window]\niter=510\n"));
+        QVERIFY(writeFile(wide, "[window]\ntopleft.rel=-1E308\ntopleft.img=1E308\n"));
         const auto fill = [&](QString text) {
             return text.replace("{pos}", pos)
                 .replace("{out}", dir.filePath("out.png"))
                 .replace("{bad}", bad)
-                .replace("{zero}", zero)
+                .replace("{wide}", wide)
                 .replace("{dir}", dir.path());
         };
         for (QString &argument : arguments)
@@ -312,7 +312,7 @@ private slots:
         QVERIFY2(err.startsWith("Quelvora: ") && err.contains(fill(message)), qPrintable(err));
         QCOMPARE(err.count('\n'), 1);
         // Nothing written, no temporary file left.
-        QCOMPARE(entries(dir.path()), QStringList({"bad.pos", "view.pos", "zero.pos"}));
+        QCOMPARE(entries(dir.path()), QStringList({"bad.pos", "view.pos", "wide.pos"}));
     }
 
     // An output that is not a regular file is never opened for writing (a

@@ -1,7 +1,7 @@
 // The render through the real window with its escape steps computed on
 // several threads: the same image as the plain one-pixel reference for any
 // number of threads, and the same behaviour mid-render (abandoning, nested
-// renders, the defaults command, a saved picture, division by zero,
+// renders, the defaults command, a saved picture, a failed nested render,
 // closing) as with one.
 #include "Bitmap.h"
 #include "DecimalSeparator.h"
@@ -35,6 +35,8 @@ struct IdentityCase {
 const IdentityCase kIdentityCases[] = {
     {"default",   {"-2", "0,5", "-1,25", "1,25"},   {-2, 0.5L, -1.25L, 1.25L, 256}, 1},
     {"mirrored",  {"0,5", "-2", "-1,25", "1,25"},   {0.5L, -2, -1.25L, 1.25L, 256}, 1},
+    // 510 mod 255 = 0: the colour step of 255 div 255.
+    {"limit 510", {"-2", "0,5", "-1,25", "1,25"},   {-2, 0.5L, -1.25L, 1.25L, 510}, 1},
     {"zoom 1e-12", {"-0,743643887037651", "-0,743643887036651", "0,13182590420483", "0,13182590420583"},
                   {-0.743643887037651L, -0.743643887036651L, 0.13182590420483L, 0.13182590420583L, 300}, 1},
     // Near the boundary a thousand steps turn any other rounding into
@@ -248,36 +250,6 @@ private slots:
         QVERIFY(switchesOnce(saved, drawn, previous, &at));
         QVERIFY2(at / kSize >= 150 && at / kSize <= 250, qPrintable(QString::number(at / kSize)));
         QCOMPARE(bitmapCopy(*form), drawn);
-    }
-
-    // Division by zero at the first escaping pixel, far into the image: the
-    // pixels up to it are black, everything after it is the image before.
-    void divisionByZeroAtTheFirstEscapingPixel_data() { addThreadCounts(); }
-    void divisionByZeroAtTheFirstEscapingPixel()
-    {
-        QFETCH(int, threads);
-        auto form = start(threads);
-        QVERIFY(form);
-        const QImage previous = bitmapCopy(*form);
-        // Columns 3/600 of the width apart; |c| passes 2 near column 150.
-        setView(*form, "-1", "11", "-0,01", "0,01", 0);
-        const ReferenceGrid grid = referenceGridOf(-1, 11, -0.01L, 0.01L);
-        int first = 0;
-        while (referenceStep(grid, first / kSize, first % kSize, 0) == kReferenceNoEscape)
-            ++first;
-        QVERIFY(first / kSize > 100);
-        QString shown;
-        ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QTRY_VERIFY(driver.fired());
-        QCOMPARE(shown, QStringLiteral("Division by zero."));
-        QVERIFY(form->renderState().busy);
-        const QImage after = bitmapCopy(*form);
-        for (int p = 0; p < kSize * kSize; ++p) {
-            const QRgb want = p <= first ? qRgb(0, 0, 0) : previous.pixel(p / kSize, p % kSize);
-            if (after.pixel(p / kSize, p % kSize) != want)
-                QFAIL(qPrintable(describe({p / kSize, p % kSize})));
-        }
     }
 
     // Closing mid-render abandons the render at once; once it has returned,

@@ -34,7 +34,8 @@ std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIt
 QRgb colourOf(const ReferenceView &v, std::int32_t i)
 {
     const std::int32_t divisor = v.maxIter <= 255 ? v.maxIter : v.maxIter % 255;
-    const std::int64_t k = 255 / divisor;
+    // A remainder of 0 colours as 255 div 255 would.
+    const std::int64_t k = divisor == 0 ? 1 : 255 / divisor;
     const std::int64_t product = k * i;
     const int c1 = static_cast<int>(((product % 256) + 256) % 256);
     const int c2 = static_cast<int>(std::llabs(2 * product - 255) % 256);
