@@ -27,5 +27,6 @@ struct RenderState {
 
 // Renders the view in the window's fields into its picture, column by
 // column, showing it as it grows and processing events along the way.
-// Errors (a text that is not a number, a deep view out of reach) end it as exceptions, leaving RenderState::busy set.
+// Errors (a text that is not a number, a deep view out of reach) end it as exceptions, leaving
+// RenderState::busy set.
 void renderView(MainWindow &window);

@@ -15,11 +15,13 @@ private slots:
     {
         QTest::addColumn<int>("maxIter");
         QTest::addColumn<int>("k");
-        const int table[][2] = {{1, 255}, {2, 127},   {10, 25},   {30, 8},        {100, 2},
-                                {128, 1}, {255, 1},   {256, 255}, {300, 5},       {400, 1},
+        // The last five leave no remainder: 255 div 255, as a remainder of 255 would give.
+        // clang-format off
+        const int table[][2] = {{1, 255}, {2, 127}, {10, 25}, {30, 8}, {100, 2},
+                                {128, 1}, {255, 1}, {256, 255}, {300, 5}, {400, 1},
                                 {509, 1}, {511, 255}, {-1, -255}, {2147483647, 2},
-                                // No remainder: 255 div 255, as a remainder of 255 would give.
                                 {0, 1}, {510, 1}, {765, 1}, {1020, 1}, {255 * 1000, 1}};
+        // clang-format on
         for (const auto &row : table)
             QTest::addRow("%d", row[0]) << row[0] << row[1];
     }
