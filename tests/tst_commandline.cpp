@@ -79,6 +79,10 @@ private slots:
             << "Cannot open file \"" + QDir::toNativeSeparators(m_dir.filePath("missing.pos")) +
                    "\". No such file or directory."
             << kDefaultFields << QByteArray("default");
+        // Its keys are all missing: the start fields stay.
+        QTest::newRow("not a position file")
+            << QByteArray("garbage\0\n[view]\niter=50\n", 24) << "garbage.pos" << QString() << kDefaultFields
+            << QByteArray("default");
         QTest::newRow("folder") << QByteArray() << "folder.pos"
                                 << "Cannot open file \"" +
                                        QDir::toNativeSeparators(m_dir.filePath("folder.pos")) +
