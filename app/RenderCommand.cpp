@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
+constexpr int kBadArguments = CommandLine::kBadArguments;
 
 // A coordinate field holds at most kMaxCoordinateLength characters; a longer
 // text loaded into it is cut there, and so it is here.
