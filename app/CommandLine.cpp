@@ -66,6 +66,61 @@ bool parseSize(const QString &text, int *width, int *height)
     return true;
 }
 
+// The options the toolkit's application object, its widgets and its X11
+// plugin take out of the command line, with or without a second dash; those
+// with a value take the next argument (a few also "=value"). The X11
+// plugin's are taken under any window system: elsewhere the toolkit would
+// leave them, and the window has no use for them either.
+struct ToolkitOption {
+    QLatin1StringView name;
+    bool hasValue;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {QLatin1StringView("platform"), true},
+    {QLatin1StringView("platformpluginpath"), true},
+    {QLatin1StringView("platformtheme"), true},
+    {QLatin1StringView("plugin"), true},
+    {QLatin1StringView("qwindowgeometry"), true},
+    {QLatin1StringView("qwindowtitle"), true},
+    {QLatin1StringView("qwindowicon"), true},
+    {QLatin1StringView("session"), true},
+    {QLatin1StringView("style"), true},
+    {QLatin1StringView("stylesheet"), true},
+    {QLatin1StringView("reverse"), false},
+    {QLatin1StringView("testability"), false},
+    {QLatin1StringView("widgetcount"), false},
+    {QLatin1StringView("display"), true},
+    {QLatin1StringView("name"), true},
+    {QLatin1StringView("visual"), true},
+    {QLatin1StringView("geometry"), true},
+    {QLatin1StringView("title"), true},
+    {QLatin1StringView("icon"), true},
+    {QLatin1StringView("nograb"), false},
+    {QLatin1StringView("dograb"), false},
+    {QLatin1StringView("qmljsdebugger"), true},
+};
+
+// How many arguments from arguments[i] on the toolkit takes: 0 when
+// arguments[i] is not its option, or lacks the value it needs.
+qsizetype toolkitArgumentCount(const QStringList &arguments, qsizetype i)
+{
+    QStringView argument = arguments[i];
+    if (argument.startsWith(QLatin1StringView("--")))
+        argument = argument.mid(2);
+    else if (argument.startsWith(QLatin1Char('-')))
+        argument = argument.mid(1);
+    else
+        return 0;
+    if (argument.startsWith(QLatin1StringView("style=")) ||
+        argument.startsWith(QLatin1StringView("stylesheet=")) ||
+        argument.startsWith(QLatin1StringView("qmljsdebugger=")))
+        return 1;
+    for (const ToolkitOption &option : kToolkitOptions)
+        if (argument == option.name)
+            return !option.hasValue ? 1 : i + 1 < arguments.size() ? 2 : 0;
+    return 0;
+}
+
 } // namespace
 
 std::optional<int> CommandLine::answerInformationOptions(int argc, char **argv)
@@ -125,6 +180,22 @@ std::optional<CommandLine::RenderRequest> CommandLine::parseRender(const QString
     return request;
 }
 
+QStringList CommandLine::withoutToolkitOptions(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QStringList own;
+    for (qsizetype i = 0; i < arguments.size();) {
+        const qsizetype taken = i == 0 ? 0 : toolkitArgumentCount(arguments, i);
+        if (taken == 0)
+            own.append(arguments[i++]);
+        else
+            i += taken;
+    }
+    return own;
+}
+
 bool CommandLine::parse(const QStringList &arguments)
 {
     Parser p;
@@ -136,8 +207,7 @@ bool CommandLine::parse(const QStringList &arguments)
     else if (p.parser.isSet(p.size) || p.parser.isSet(p.quiet))
         error = QStringLiteral("--size a --quiet platí jen s --render.");
     if (!error.isEmpty()) {
-        print(stderr,
-              QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(QCoreApplication::applicationName(), error));
+        print(stderr, QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), error));
         return false;
     }
     m_positionFile = p.parser.positionalArguments().value(0);

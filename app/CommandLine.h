@@ -9,6 +9,9 @@
 // or Quelvora --render FILE.pos OUTPUT [--size W[xH]] [--quiet].
 class CommandLine {
 public:
+    // The exit status of a wrong command line, for the window and --render.
+    static constexpr int kBadArguments = 2;
+
     // Answers --help and --version on standard output and says the exit
     // code; nothing when neither is asked for. Runs before the program's
     // application object exists, so that both work without a display.
@@ -33,9 +36,15 @@ public:
     // one gives none and the reason in *error, without the program's name.
     static std::optional<RenderRequest> parseRender(const QStringList &arguments, QString *error);
 
-    // Reads what the toolkit left of the arguments (the program's name
-    // first). A wrong command line is reported on standard error and
-    // returns false.
+    // The arguments of main(), decoded as the application object decodes
+    // them, without the options the toolkit takes for itself (-platform,
+    // -style, -display and the like, with their values), so that the rest
+    // can be checked before anything needs a display.
+    static QStringList withoutToolkitOptions(int argc, char **argv);
+
+    // Reads the program's own arguments (the program's name first). A wrong
+    // command line is reported in one line on standard error and returns
+    // false.
     bool parse(const QStringList &arguments);
 
     // The position file to show at start-up, or empty.

@@ -4,8 +4,11 @@
 #include "LocaleSettings.h"
 #include "MainWindow.h"
 #include "RenderCommand.h"
+#include "WindowSystemStart.h"
 
 #include <QIcon>
+
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -17,12 +20,18 @@ int main(int argc, char **argv)
     if (CommandLine::asksForRender(argc, argv))
         return runRenderCommand(argc, argv);
 
+    // A wrong command line is told as such, display or none.
+    CommandLine commandLine;
+    if (!commandLine.parse(CommandLine::withoutToolkitOptions(argc, argv)))
+        return CommandLine::kBadArguments;
+
+    // No display to open the window on is said in one line, not with the
+    // toolkit's abort.
+    std::optional<WindowSystemStart> windowSystemStart(std::in_place);
     GuardedApplication application(argc, argv);
+    windowSystemStart.reset();
     // The launcher entry's name without ".desktop".
     QGuiApplication::setDesktopFileName(QStringLiteral(QUELVORA_APP_ID));
-    CommandLine commandLine;
-    if (!commandLine.parse(application.arguments()))
-        return 1;
     Q_INIT_RESOURCE(quelvora);
     readDecimalSeparatorFromLocale();
     installToolkitTranslations();

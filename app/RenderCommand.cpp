@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
+constexpr int kBadArguments = CommandLine::kBadArguments;
 
 // A coordinate field holds at most kMaxCoordinateLength characters; a longer
 // text loaded into it is cut there, and so it is here.
@@ -62,11 +62,14 @@ QString messageOf(const Error &error)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The view of a position file as the load button reads it into the start fields.
+// The view of a position file as the load button reads it into the start
+// fields. Only a file without the section is refused: the picture would be
+// the start view, with nothing to tell the wrong file from the right one.
 ViewFields positionFileView(const QString &fileName)
 {
     ViewFields fields = StartView::fields();
-    const PositionFile::Contents contents = readPositionFile(fileName, fields.coordinates);
+    const PositionFile::Contents contents =
+        readPositionFile(fileName, fields.coordinates, MissingSection::Refused);
     for (std::size_t i = 0; i < contents.coordinates.size(); ++i)
         fields.coordinates[i] =
             QString::fromStdString(contents.coordinates[i]).left(kLineEditLength).toStdString();

@@ -36,6 +36,13 @@ public:
     using Error::Error;
 };
 
+// A file read as a position file that has no section of one: whatever it
+// is, it holds no view. Said after the file's name.
+class NotAPositionFileError : public Error {
+public:
+    NotAPositionFileError() : Error("Není to soubor pozice, chybí v něm oddíl [window]") {}
+};
+
 // A picture file that could not be created.
 class FileCreateError : public Error {
 public:

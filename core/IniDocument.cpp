@@ -214,6 +214,11 @@ std::string IniDocument::readString(std::string_view section, std::string_view k
     return std::string(value);
 }
 
+bool IniDocument::hasSection(std::string_view section) const
+{
+    return locate(section, {}).sectionFound;
+}
+
 bool IniDocument::fitsOnOneLine(std::string_view text)
 {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;

@@ -28,6 +28,10 @@ public:
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
 
+    // Whether readString() would look in a section of that name at all: a
+    // file without it is not one the program wrote.
+    bool hasSection(std::string_view section) const;
+
     // Replaces the value of an existing key in place, or adds "key=value"
     // after the last key line of the section, or adds the section with the
     // key at the end of the document. Added lines use the document's own line

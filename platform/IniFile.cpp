@@ -50,6 +50,11 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
         m_document.readString(toBytes(section), toBytes(key), toBytes(defaultValue)));
 }
 
+bool IniFile::hasSection(const QString &section) const
+{
+    return m_document.hasSection(toBytes(section));
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     if (!m_document.writeString(toBytes(section), toBytes(key), toBytes(value)))

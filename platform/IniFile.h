@@ -28,6 +28,7 @@ public:
     explicit IniFile(const QString &fileName, Access access = Access::Read);
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    bool hasSection(const QString &section) const;
 
     // Throws IniFileError ("Unable to write to <name>") for a section, key
     // or value with a line end or a NUL, which would change the file's

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
+#include "ToolkitArguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,14 +24,18 @@ struct Run {
     QByteArray out, err;
 };
 
-// The real program, with no display of any kind to connect to.
-Run runProgram(const QStringList &arguments, const QString &platform = QString())
+// The real program, with no display of any kind to connect to, unless the
+// platform or the X display is given.
+Run runProgram(const QStringList &arguments, const QString &platform = QString(),
+               const QString &display = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     if (!platform.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QUELVORA_BINARY), arguments);
@@ -79,6 +84,10 @@ private slots:
             << "Cannot open file \"" + QDir::toNativeSeparators(m_dir.filePath("missing.pos")) +
                    "\". No such file or directory."
             << kDefaultFields << QByteArray("default");
+        // Its keys are all missing: the start fields stay.
+        QTest::newRow("not a position file")
+            << QByteArray("garbage\0\n[view]\niter=50\n", 24) << "garbage.pos" << QString() << kDefaultFields
+            << QByteArray("default");
         QTest::newRow("folder") << QByteArray() << "folder.pos"
                                 << "Cannot open file \"" +
                                        QDir::toNativeSeparators(m_dir.filePath("folder.pos")) +
@@ -142,21 +151,103 @@ private slots:
         QCOMPARE(run.err, QByteArray());
     }
 
+    // Told as such before anything needs a display: the same line and
+    // status without one as with one.
     void wrongCommandLineIsRefused_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QByteArray>("complaint");
-        QTest::newRow("unknown option") << QStringList{"--zoom"} << QByteArray("Unknown option 'zoom'.");
-        QTest::newRow("two files") << QStringList{"a.pos", "b.pos"} << QByteArray("Only one position file");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("unknown option") << QStringList{"--zoom"} << "Unknown option 'zoom'.";
+        QTest::newRow("--render misspelt")
+            << QStringList{"--rendr", "a.pos", "b.png"} << "Unknown option 'rendr'.";
+        QTest::newRow("unknown short option") << QStringList{"-x", "a.pos"} << "Unknown option 'x'.";
+        QTest::newRow("two files") << QStringList{"a.pos", "b.pos"} << "Only one position file can be shown.";
+        QTest::newRow("--size without --render")
+            << QStringList{"a.pos", "--size", "800"} << "--size a --quiet platí jen s --render.";
+        QTest::newRow("--quiet without --render")
+            << QStringList{"--quiet"} << "--size a --quiet platí jen s --render.";
+        QTest::newRow("--size without its value") << QStringList{"--size"} << "Missing value after '--size'.";
+        QTest::newRow("toolkit option without its value")
+            << QStringList{"a.pos", "--style"} << "Unknown option 'style'.";
+        QTest::newRow("--render with one file")
+            << QStringList{"--render", "a.pos"}
+            << "--render chce dva soubory: pozici výřezu a obrázek, který z ní vznikne.";
+        QTest::newRow("--render with a bad size")
+            << QStringList{"--render", "a.pos", "b.png", "--size", "0x5"}
+            << "Neplatná velikost '0x5': čekám šířku a výšku od 1 do 65535 pixelů, např. 800x600 nebo 800.";
     }
     void wrongCommandLineIsRefused()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(QByteArray, complaint);
-        const Run run = runProgram(arguments, QStringLiteral("offscreen"));
+        QFETCH(QString, complaint);
+        for (const QString &platform : {QString(), QStringLiteral("offscreen")}) {
+            const Run run = runProgram(arguments, platform);
+            QCOMPARE(run.exitCode, 2);
+            QCOMPARE(QString::fromUtf8(run.err), "Quelvora: " + complaint + "\n");
+            QCOMPARE(run.out, QByteArray());
+        }
+    }
+
+    // Not a wrong command line: the window cannot open. One line and status
+    // 1, not the toolkit's abort.
+    void windowWithoutADisplayFailsInOneLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("display"); // empty: none set
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no display, no file") << QStringList{} << QString() << "could not connect to display";
+        QTest::newRow("no display, a position file")
+            << QStringList{"a.pos"} << QString() << "could not connect to display";
+        QTest::newRow("a display nobody serves") << QStringList{"a.pos"} << ":97531"
+                                                 << "could not connect to display :97531";
+        QTest::newRow("no such window system") << QStringList{"-platform", "nosuch", "a.pos"} << QString()
+                                               << "Could not find the Qt platform plugin \"nosuch\" in \"\"";
+    }
+    void windowWithoutADisplayFailsInOneLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, display);
+        QFETCH(QString, reason);
+        const Run run = runProgram(arguments, QString(), display);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(complaint), run.err.constData());
+        QCOMPARE(QString::fromUtf8(run.err), "Quelvora: Okno nelze otevřít: " + reason + ".\n");
         QCOMPARE(run.out, QByteArray());
+    }
+
+    // The command line is read before the toolkit has taken its own options
+    // out of it, so it takes the same ones out: checked against what the
+    // toolkit leaves. The X11 plugin's own options are taken only under X11:
+    // the end-to-end test checks those.
+    void toolkitOptionsAreLeftToTheToolkit_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("window system")
+            << QStringList{"-platform", "offscreen", "a.pos", "--platform", "offscreen"};
+        QTest::newRow("styles") << QStringList{
+            "-style",       "Fusion",   "--style=Fusion", "-stylesheet=none.qss",
+            "--stylesheet", "none.qss", "a.pos"};
+        QTest::newRow("first window")
+            << QStringList{"-qwindowgeometry", "100x100+0+0", "--qwindowtitle", "T", "-qwindowicon", "i.png"};
+        QTest::newRow("flags") << QStringList{"-reverse", "--size", "5", "-widgetcount", "--quiet"};
+        QTest::newRow("session") << QStringList{"-session", "s1", "a.pos"};
+        QTest::newRow("plugins and theme") << QStringList{
+            "-plugin", "none", "--platformtheme", "none", "-platformpluginpath", "/nonexistent", "a.pos"};
+        QTest::newRow("debugging") << QStringList{"-testability", "-qmljsdebugger=port:1", "--qmljsdebugger",
+                                                  "port:2", "a.pos"};
+        QTest::newRow("a value missing at the end") << QStringList{"a.pos", "-style"};
+        QTest::newRow("look-alikes") << QStringList{"platform",  "---platform", "x",
+                                                    "-stylefoo", "-Style",      "y"};
+        QTest::newRow("a value that looks like an option")
+            << QStringList{"-qwindowtitle", "-reverse", "a.pos"};
+    }
+    void toolkitOptionsAreLeftToTheToolkit()
+    {
+        QFETCH(QStringList, arguments);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const std::optional<QStringList> leftByToolkit = argumentsLeftByToolkit(arguments, environment);
+        QVERIFY(leftByToolkit);
+        QCOMPARE(argumentsLeftByCommandLine(arguments), *leftByToolkit);
     }
 
 private:

@@ -35,6 +35,8 @@ class TestIniDocument : public QObject {
 private slots:
     void readString_data();
     void readString();
+    void hasSection_data();
+    void hasSection();
     void writeString_data();
     void writeString();
     void refusesTextThatWouldAddLines_data();
@@ -139,6 +141,32 @@ void TestIniDocument::readString()
     QFETCH(QByteArray, expected);
 
     QCOMPARE(read(file, section.constData(), key.constData()), expected);
+}
+
+// A section counts by the same rules as for reading its keys, even
+// without a key of its own.
+void TestIniDocument::hasSection_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("header alone") << QByteArray("[window]") << true;
+    QTest::newRow("case, blanks, byte-order mark, CR")
+        << QByteArray("\xEF\xBB\xBFx=1\r  [ WINDOW ]  \r") << true;
+    QTest::newRow("after another section") << QByteArray("[view]\nr=1\n[window]\n") << true;
+    QTest::newRow("unclosed header") << QByteArray("[window\n") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("garbage and a NUL") << raw("garbage\0") << false;
+    QTest::newRow("keys only") << QByteArray("topleft.rel=-1\niter=30\n") << false;
+    QTest::newRow("commented out") << QByteArray(";[window]\n") << false;
+    QTest::newRow("a key of that name") << QByteArray("window=1\n[window2]\n") << false;
+    QTest::newRow("past a NUL in the name") << raw("[window\0]\n") << false;
+}
+
+void TestIniDocument::hasSection()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, found);
+    QCOMPARE(IniDocument::fromBytes(toStd(file)).hasSection("window"), found);
 }
 
 void TestIniDocument::writeString_data()

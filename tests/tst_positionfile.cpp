@@ -117,6 +117,21 @@ private slots:
         QCOMPARE(fieldTexts(*form), fields);
     }
 
+    // A file without the section holds no key: every field stays as it is,
+    // and the view in them is drawn.
+    void fileWithoutTheSectionLeavesTheFields()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "-1", "0,25", "-0,5", "0,5", 55);
+        const QString fileName = m_dir.filePath("garbage.pos");
+        QVERIFY(writeFile(fileName, QByteArray("garbage\0\ntopleft.rel=7\n[view]\niter=9\n", 37)));
+        load(*form, fileName);
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(fieldTexts(*form), (QStringList{"-1", "0,25", "-0,5", "0,5", "55", "1", "2", "3"}));
+        QCOMPARE(firstDifference(bitmapCopy(*form), {-1, 0.25L, -0.5L, 0.5L, 55}), QPoint(-1, -1));
+    }
+
     void saveIntoExistingFileChangesOnlyTheValues()
     {
         auto form = startMainWindow();

@@ -165,14 +165,30 @@ private slots:
     }
 
     // A key the file lacks keeps the start value of its field: the view's
-    // corners and limit (30), the scheme 1, 2, 3.
+    // corners and limit (30), the scheme 1, 2, 3. The section alone, with
+    // no keys at all, is still a position file.
+    void missingKeysKeepTheStartFields_data()
+    {
+        QTest::addColumn<QByteArray>("position");
+        QTest::addColumn<QString>("right"); // the right edge
+        QTest::addColumn<int>("green");
+        QTest::newRow("two keys") << QByteArray("[window]\ntopleft.img=0\ng=7\n") << "0"
+                                  << 3; // g=7 stops at 3
+        QTest::newRow("the section alone, as the reader matches it")
+            << QByteArray("\xEF\xBB\xBF[ Window ]") << "0.5" << 2;
+    }
     void missingKeysKeepTheStartFields()
     {
-        const QString position = m_dir.filePath("sparse.pos");
-        QVERIFY(writeFile(position, "[window]\ntopleft.img=0\ng=7\n"));
+        QFETCH(QByteArray, position);
+        QFETCH(QString, right);
+        QFETCH(int, green);
+        const QString file = m_dir.filePath("sparse.pos");
+        QVERIFY(writeFile(file, position));
         const QString picture = m_dir.filePath("sparse.png");
-        QCOMPARE(runProgram({"--render", position, picture, "--size", "90x70", "--quiet"}).exitCode, 0);
-        ReferenceView view{-2, 0, -1.25L, 1.25L, 30, 1, 3, 3}; // g=7 stops at the field's 3
+        const Run run = runProgram({"--render", file, picture, "--size", "90x70", "--quiet"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        ReferenceView view{-2, right.toDouble(), -1.25L, 1.25L, 30, 1, green, 3};
         QCOMPARE(readBack(picture), referenceImage(view, 90, 70));
     }
 
@@ -284,6 +300,14 @@ private slots:
                                       << "{bad}: 'zero' is not a valid floating point value.";
         QTest::newRow("width beyond a double")
             << QStringList{"--render", "{wide}", "{out}"} << 1 << "{wide}: Floating point overflow.";
+        // Not a position file: no picture of the start view in its place.
+        const QString notPosition = ": Není to soubor pozice, chybí v něm oddíl [window].";
+        QTest::newRow("garbage and a NUL") << QStringList{"--render", "{dir}/garbage.pos", "{out}"} << 1
+                                           << "{dir}/garbage.pos" + notPosition;
+        QTest::newRow("text without the section")
+            << QStringList{"--render", "{dir}/other.pos", "{out}"} << 1 << "{dir}/other.pos" + notPosition;
+        QTest::newRow("empty file") << QStringList{"--render", "{dir}/empty.pos", "{out}"} << 1
+                                    << "{dir}/empty.pos" + notPosition;
     }
 
     void refusesBadArguments()
@@ -297,6 +321,11 @@ private slots:
         QVERIFY(writeFile(pos, kSeahorse));
         QVERIFY(writeFile(bad, "[window]\ntopleft.img=zero\n"));
         QVERIFY(writeFile(wide, "[window]\ntopleft.rel=-1E308\ntopleft.img=1E308\n"));
+        QVERIFY(writeFile(dir.filePath("garbage.pos"), QByteArray("garbage\0", 8)));
+        // The keys of a view, but in a section of another name, or commented out.
+        QVERIFY(
+            writeFile(dir.filePath("other.pos"), "[view]\ntopleft.rel=-1\niter=50\n;[window]\nwindow=1\n"));
+        QVERIFY(writeFile(dir.filePath("empty.pos"), QByteArray()));
         const auto fill = [&](QString text) {
             return text.replace("{pos}", pos)
                 .replace("{out}", dir.filePath("out.png"))
@@ -312,7 +341,8 @@ private slots:
         QVERIFY2(err.startsWith("Quelvora: ") && err.contains(fill(message)), qPrintable(err));
         QCOMPARE(err.count('\n'), 1);
         // Nothing written, no temporary file left.
-        QCOMPARE(entries(dir.path()), QStringList({"bad.pos", "view.pos", "wide.pos"}));
+        QCOMPARE(entries(dir.path()),
+                 QStringList({"bad.pos", "empty.pos", "garbage.pos", "other.pos", "view.pos", "wide.pos"}));
     }
 
     // An output that is not a regular file is never opened for writing (a

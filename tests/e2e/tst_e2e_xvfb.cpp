@@ -4,6 +4,7 @@
 // reference render. Every test function gets a freshly started program, so
 // each begins at the default view with the pointer never over the image.
 #include "ReferenceRender.h"
+#include "ToolkitArguments.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -412,6 +413,9 @@ private slots:
     void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
     void packagedProgramShowsTheFileGiven();
+    void toolkitOptionsBesideTheFileGiven();
+    void x11OptionsAreLeftToTheToolkit_data();
+    void x11OptionsAreLeftToTheToolkit();
     void zoomOnAScaledDisplayGivesTheSameTexts();
     void windowsAreCentredWithTheirFrames();
 
@@ -755,7 +759,8 @@ void E2eXvfbTest::init()
     m_scale = 1;
     // These start the program themselves, in their own way.
     const QByteArray function = QTest::currentTestFunction();
-    if (function == "packagedProgramShowsTheFileGiven" || function == "zoomOnAScaledDisplayGivesTheSameTexts")
+    if (function == "packagedProgramShowsTheFileGiven" || function == "toolkitOptionsBesideTheFileGiven" ||
+        function == "x11OptionsAreLeftToTheToolkit" || function == "zoomOnAScaledDisplayGivesTheSameTexts")
         return;
     if (kFramedTests.contains(QLatin1String(QTest::currentTestFunction()))) {
 #ifdef QUELVORA_E2E_HAVE_XCB
@@ -1084,6 +1089,49 @@ void E2eXvfbTest::packagedProgramShowsTheFileGiven()
     if (QTest::currentTestFailed())
         return;
     waitForScreen(referenceImage(kLoadedView));
+}
+
+// The X11 plugin's options, read past by the program's own command line,
+// reach the toolkit: the window opens on the display named, with the file.
+void E2eXvfbTest::toolkitOptionsBesideTheFileGiven()
+{
+    const QString fileName = m_files.filePath(QStringLiteral("given.pos"));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(kLoadedViewFile), qint64(kLoadedViewFile.size()));
+    file.close();
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0.nowhere"));
+    startProgram(QStringLiteral(QUELVORA_BINARY),
+                 {QStringLiteral("-display"), QString::fromLatin1(m_display), QStringLiteral("--name"),
+                  QStringLiteral("quelvora"), fileName, QStringLiteral("-nograb")},
+                 environment);
+    if (QTest::currentTestFailed())
+        return;
+    waitForScreen(referenceImage(kLoadedView));
+}
+
+void E2eXvfbTest::x11OptionsAreLeftToTheToolkit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("display and name")
+        << QStringList{"-display", QString::fromLatin1(m_mainDisplay), "--name", "n", "a.pos"};
+    QTest::newRow("first window") << QStringList{"-geometry", "10x10", "-title", "t", "--icon", "i.png"};
+    QTest::newRow("visual and grabs") << QStringList{"-visual", "0x21", "-nograb", "a.pos", "-dograb"};
+    QTest::newRow("not the plugin's") << QStringList{"-sync", "-cmap", "a.pos"};
+    QTest::newRow("a value missing at the end") << QStringList{"a.pos", "-display"};
+}
+
+void E2eXvfbTest::x11OptionsAreLeftToTheToolkit()
+{
+    QFETCH(QStringList, arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const std::optional<QStringList> leftByToolkit = argumentsLeftByToolkit(arguments, environment);
+    QVERIFY(leftByToolkit);
+    QCOMPARE(argumentsLeftByCommandLine(arguments), *leftByToolkit);
 }
 
 // Twice the size on the screen, the window still works in image pixels:
