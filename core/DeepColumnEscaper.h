@@ -31,11 +31,11 @@
 // about 2^-61: where the reference passes within 2^-31 of 0, the pixels
 // near it (|d| << |Z|) would all rebase there, and the new offset
 // Z_n + d_n, with Z_n rounded to the double of 2 Z, would keep nothing of
-// d_n (at a view 1e-50 wide, |Z| = 4e-17 carries an error of 5e-33 against
-// offsets of 1e-31 that differ by 2e-34 from pixel to pixel): every pixel
-// would go on from the same point. So excess + 4 only picks candidates,
-// with kRebaseFour's margin, and a candidate rebases when z_n = Z_n + d_n
-// computed on its own has |z_n|^2 < |d_n|^2.
+// d_n (at a view 4e-50 wide, |Z| = 4e-17 is rounded by up to 5e-33,
+// against offsets near 1e-31 that differ by 6e-34 from one pixel to the
+// next): every pixel would go on from nearly the same point. So excess + 4
+// only picks candidates, with kRebaseFour's margin, and a candidate
+// rebases when z_n = Z_n + d_n computed on its own has |z_n|^2 < |d_n|^2.
 namespace DeepEscape {
 
 // 4 - 2^-50, exact in a double: the test excess + kRebaseFour < |d|^2 lets
@@ -44,8 +44,7 @@ namespace DeepEscape {
 // 2 Z in 2 Re(conj(Z) d); with |Z| <= |z| + |d| < 2 |d| that is below
 // 2^-61 + 2^-51 |d|^2, within the margin for every |d| < 1 and otherwise
 // off only where |z| and |d| agree to 2^-51, where either way is right.
-// Candidates are rare: the pixel passes within 2^-25 of 0 or of the
-// reference's distance.
+// Candidates are rare: only where |z| < |d| or |z| < 2^-25, about.
 inline constexpr double kRebaseFour = 4 - 0x1p-50;
 
 // One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
