@@ -34,9 +34,13 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
         if (!(excess <= 0))
             return i;
         // Rebase where |z|^2 < |d|^2, or at the orbit's end.
-        if (excess + 4 < d2 || n == last) {
-            dr = z.twiceRe * 0.5L + nr;
-            di = z.twiceIm * 0.5L + ni;
+        bool rebase = n == last;
+        const long double zr = z.twiceRe * 0.5L + nr, zi = z.twiceIm * 0.5L + ni;
+        if (!rebase && excess + kRebaseFour < d2)
+            rebase = zr * zr + zi * zi < d2;
+        if (rebase) {
+            dr = zr;
+            di = zi;
             n = 0;
         } else {
             dr = nr;

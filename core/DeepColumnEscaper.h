@@ -25,7 +25,27 @@
 // d = z_n from the orbit's start Z_0 = 0. The offset then stays small
 // relative to z, so that its roundings stay below what the pixel resolves;
 // and no pixel needs more of the orbit than was stored.
+//
+// The escape test's sum gives |z|^2 - 4 to extended's units near 4, 2^-62,
+// so that excess + 4 cannot tell |z|^2 from |d|^2 once both are below
+// about 2^-61: where the reference passes within 2^-31 of 0, the pixels
+// near it (|d| << |Z|) would all rebase there, and the new offset
+// Z_n + d_n, with Z_n rounded to the double of 2 Z, would keep nothing of
+// d_n (at a view 4e-50 wide, |Z| = 4e-17 is rounded by up to 5e-33,
+// against offsets near 1e-31 that differ by 6e-34 from one pixel to the
+// next): every pixel would go on from nearly the same point. So excess + 4
+// only picks candidates, with kRebaseFour's margin, and a candidate
+// rebases when z_n = Z_n + d_n computed on its own has |z_n|^2 < |d_n|^2.
 namespace DeepEscape {
+
+// 4 - 2^-50, exact in a double: the test excess + kRebaseFour < |d|^2 lets
+// through every pixel with |z|^2 < |d|^2. Its error against |z|^2 is at
+// most 2^-61 from the roundings near -4 and 2^-52 |Z| |d| from the double
+// 2 Z in 2 Re(conj(Z) d); with |Z| <= |z| + |d| < 2 |d| that is below
+// 2^-61 + 2^-51 |d|^2, within the margin for every |d| < 1 and otherwise
+// off only where |z| and |d| agree to 2^-51, where either way is right.
+// Candidates are rare: only where |z| < |d| or |z| < 2^-25, about.
+inline constexpr double kRebaseFour = 4 - 0x1p-50;
 
 // One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
 // The view must cover maxIter (DeepView::covers).

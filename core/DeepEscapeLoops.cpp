@@ -35,7 +35,12 @@ std::int32_t runPortable(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscape
             result = i;
             break;
         }
-        if (excess + 4 < d2 || n == last) {
+        bool rebase = n == last;
+        if (!rebase && excess + DeepEscape::kRebaseFour < d2) {
+            const long double zr = wr * 0.5L + nr, zi = wi * 0.5L + ni;
+            rebase = zr * zr + zi * zi < d2;
+        }
+        if (rebase) {
             dr = wr * 0.5L + nr;
             di = wi * 0.5L + ni;
             n = 0;

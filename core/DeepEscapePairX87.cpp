@@ -22,7 +22,7 @@ namespace DeepEscapeLoops {
 
 namespace {
 
-const float kFour = 4.0f;
+const double kRebaseFour = DeepEscape::kRebaseFour;
 const float kHalf = 0.5f;
 
 // What the x87 code reads from memory beside the orbit.
@@ -40,7 +40,7 @@ struct PairFeed {
 // One step of the pixel on top (P its orbit point, N its index, I its
 // steps, K its number 0 or 1), then the pairs change places. Ends with
 // code E (escaped) or L (limit) for pixel K in [ended].
-#define QV_PAIR_STEP(P, N, I, K, ESC, LIM, REB, RES)                                           \
+#define QV_PAIR_STEP(P, N, I, K, ESC, LIM, REB, RES, CAND)                                         \
     "fld %%st(0)\n\t"                                                                          \
     "faddl (%[" P "])\n\t"            /* 5: tr                                              */ \
     "fld %%st(2)\n\t"                                                                          \
@@ -79,10 +79,10 @@ struct PairFeed {
     "fldz\n\t"                                                                                 \
     "fcomip %%st(1), %%st\n\t"                                                                 \
     "jb " ESC "f\n\t"                                                                          \
-    "fadds %[four]\n\t"                                                                        \
+    "faddl %[rebaseFour]\n\t"                                                                  \
     "fcomip %%st(1), %%st\n\t"                                                                 \
     "fstp %%st(0)\n\t"                /* 4: nr, ni, o, o                                    */ \
-    "jb " REB "f\n\t"                                                                          \
+    "jb " CAND "f\n\t"                                                                         \
     "cmpl %c[f_last](%[feed]), %[" N "]\n\t"                                                   \
     "je " REB "f\n\t"                                                                          \
     RES ":\n\t"                                                                                \
@@ -96,7 +96,27 @@ struct PairFeed {
 
 // Out of line: pixel K rebases (depth 4) and goes back to RES; or it has
 // escaped (depth 6) or reached the limit (depth 4), with its pair on top.
-#define QV_PAIR_END(P, N, K, ESC, LIM, REB, RES)                                               \
+#define QV_PAIR_END(P, N, K, ESC, LIM, REB, RES, CAND)                                         \
+    CAND ":\n\t"                     /* rebase at the end, or where |Z + d|^2 < d2         */ \
+    "cmpl %c[f_last](%[feed]), %[" N "]\n\t"                                                   \
+    "je " REB "f\n\t"                                                                          \
+    "fld %%st(0)\n\t"                                                                          \
+    "fmul %%st(0), %%st\n\t"                                                                   \
+    "fld %%st(2)\n\t"                                                                          \
+    "fmul %%st(0), %%st\n\t"                                                                   \
+    "faddp %%st, %%st(1)\n\t"         /* 5: d2, nr, ni, o, o                                */ \
+    "fldl (%[" P "])\n\t"                                                                      \
+    "fmuls %[half]\n\t"                                                                        \
+    "fadd %%st(2), %%st\n\t"                                                                   \
+    "fmul %%st(0), %%st\n\t"          /* 6: zr*zr, d2, nr, ni, o, o                         */ \
+    "fldl 8(%[" P "])\n\t"                                                                     \
+    "fmuls %[half]\n\t"                                                                        \
+    "fadd %%st(4), %%st\n\t"                                                                   \
+    "fmul %%st(0), %%st\n\t"                                                                   \
+    "faddp %%st, %%st(1)\n\t"         /* 6: |z|^2, d2, nr, ni, o, o                         */ \
+    "fcomip %%st(1), %%st\n\t"                                                                 \
+    "fstp %%st(0)\n\t"                /* 4: nr, ni, o, o                                    */ \
+    "jae " RES "b\n\t"                                                                         \
     REB ":\n\t"                                                                                \
     "fldl (%[" P "])\n\t"                                                                      \
     "fmuls %[half]\n\t"                                                                        \
@@ -133,14 +153,14 @@ int runX87Pair(DeepColumnEscaper::Pixel (&pixels)[2], const DeepColumnEscaper::F
         "fldt (%[d])\n\t"                 // 4: pixel 0, pixel 1
         ".p2align 4\n\t"
         "1:\n\t"
-        QV_PAIR_STEP("pa", "na", "ia", "0", "20", "30", "40", "50")
-        QV_PAIR_STEP("pb", "nb", "ib", "1", "21", "31", "41", "51")
+        QV_PAIR_STEP("pa", "na", "ia", "0", "20", "30", "40", "50", "60")
+        QV_PAIR_STEP("pb", "nb", "ib", "1", "21", "31", "41", "51", "61")
         "subl $1, %[rounds]\n\t"
         "jnz 1b\n\t"
         "jmp 90f\n\t"
-        QV_PAIR_END("pa", "na", "0", "20", "30", "40", "50")
+        QV_PAIR_END("pa", "na", "0", "20", "30", "40", "50", "60")
         "jmp 90f\n\t"                     // pixel 0 on top
-        QV_PAIR_END("pb", "nb", "1", "21", "31", "41", "51")
+        QV_PAIR_END("pb", "nb", "1", "21", "31", "41", "51", "61")
         "fxch %%st(2)\n\t"                // pixel 1 on top: back in order
         "fxch %%st(1)\n\t"
         "fxch %%st(3)\n\t"
@@ -152,7 +172,8 @@ int runX87Pair(DeepColumnEscaper::Pixel (&pixels)[2], const DeepColumnEscaper::F
         "fstpt 48(%[d])\n\t"
         : [pa] "+r"(pa), [pb] "+r"(pb), [na] "+r"(na), [nb] "+r"(nb), [ia] "+r"(ia), [ib] "+r"(ib),
           [rounds] "+r"(rounds), [ended] "+r"(ended)
-        : [d] "r"(d), [orbit] "r"(orbit), [feed] "r"(&pair), [four] "m"(kFour), [half] "m"(kHalf),
+        : [d] "r"(d), [orbit] "r"(orbit), [feed] "r"(&pair), [rebaseFour] "m"(kRebaseFour),
+          [half] "m"(kHalf),
           [f_dcr] "i"(offsetof(PairFeed, dcr)), [f_dci] "i"(offsetof(PairFeed, dci)),
           [f_last] "i"(offsetof(PairFeed, last)), [f_limit] "i"(offsetof(PairFeed, limit))
         : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");

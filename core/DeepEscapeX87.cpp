@@ -27,7 +27,7 @@ namespace DeepEscapeLoops {
 
 namespace {
 
-const float kFour = 4.0f;
+const double kRebaseFour = DeepEscape::kRebaseFour;
 const float kHalf = 0.5f;
 
 } // namespace
@@ -94,10 +94,10 @@ std::int32_t runX87(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Fe
         "fldz\n\t"
         "fcomip %%st(1), %%st\n\t"       // 6: 0 < excess, or unordered: escaped
         "jb 5f\n\t"
-        "fadds %[four]\n\t"              // 6: excess + 4
-        "fcomip %%st(1), %%st\n\t"       // 5: excess + 4 < d2: rebase
+        "faddl %[rebaseFour]\n\t"        // 6: excess + kRebaseFour
+        "fcomip %%st(1), %%st\n\t"       // 5: below d2: a candidate
         "fstp %%st(0)\n\t"               // 4: nr, ni, dcr, dci
-        "jb 3f\n\t"
+        "jb 4f\n\t"
         "cmpl %[last], %[n]\n\t"
         "je 3f\n\t"
         "2:\n\t"
@@ -105,6 +105,26 @@ std::int32_t runX87(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Fe
         "cmpl %[stop], %[i]\n\t"
         "jl 1b\n\t"
         "jmp 9f\n\t"
+        "4:\n\t"                         // candidate: rebase at the end,
+        "cmpl %[last], %[n]\n\t"         // or where |Z + d|^2 < d2
+        "je 3f\n\t"
+        "fld %%st(0)\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "fld %%st(2)\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "faddp %%st, %%st(1)\n\t"        // 5: d2, nr, ni, dcr, dci
+        "fldl (%[point])\n\t"
+        "fmuls %[half]\n\t"
+        "fadd %%st(2), %%st\n\t"         // 6: zr = wr*0.5 + nr, d2, nr, ni
+        "fmul %%st(0), %%st\n\t"
+        "fldl 8(%[point])\n\t"
+        "fmuls %[half]\n\t"
+        "fadd %%st(4), %%st\n\t"         // 7: zi = wi*0.5 + ni, zr*zr, d2, nr, ni
+        "fmul %%st(0), %%st\n\t"
+        "faddp %%st, %%st(1)\n\t"        // 6: |z|^2, d2, nr, ni, dcr, dci
+        "fcomip %%st(1), %%st\n\t"
+        "fstp %%st(0)\n\t"               // 4: nr, ni, dcr, dci
+        "jae 2b\n\t"
         "3:\n\t"                         // rebase: d = Z + d from Z_0
         "fldl (%[point])\n\t"
         "fmuls %[half]\n\t"
@@ -127,7 +147,8 @@ std::int32_t runX87(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Fe
         : [point] "+r"(point), [n] "+r"(n), [i] "+r"(i), [escaped] "+r"(escaped),
           [dr] "+m"(pixel.dr), [di] "+m"(pixel.di)
         : [orbit] "r"(orbit), [stop] "r"(stop), [last] "r"(feed.lastIndex),
-          [dcr] "m"(feed.dcr), [dci] "m"(feed.dci[pixel.row]), [four] "m"(kFour), [half] "m"(kHalf)
+          [dcr] "m"(feed.dcr), [dci] "m"(feed.dci[pixel.row]), [rebaseFour] "m"(kRebaseFour),
+          [half] "m"(kHalf)
         : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
     // clang-format on
     pixel.n = n;

@@ -40,8 +40,10 @@ public:
 
     // Z_n as the pixels' step takes it. 2 Z is rounded to double: it only
     // multiplies a pixel's offset, or becomes its z where it rebases (where
-    // |Z| < 2 |d|), so its rounding is 2^-53 of the offset's size, far
-    // below a pixel, and x87 code takes a double from memory as an operand.
+    // |Z| < 2 |d|: the rebase test is made on Z + d itself, never on the
+    // excess, which cannot tell |Z| from 0 below 2^-31), so its rounding is
+    // 2^-53 of the offset's size, far below a pixel, and x87 code takes a
+    // double from memory as an operand.
     // |Z|^2 - 4 decides the escape near |z| = 2 and keeps extended's
     // precision and range.
     struct Point {

@@ -1,16 +1,20 @@
 // The deep path against a plain per-pixel MPFR loop, on views from 1e-20 to
 // 1e-4000 wide: at c = i (exactly preperiodic, with structure at every
-// depth), at a spiral about a Misiurewicz point, at two minibrots.
+// depth), at a spiral about a Misiurewicz point, at two minibrots; and on
+// small images of views whose reference passes close to 0 on orbits of
+// tens of thousands of steps.
 #include "DeepColumnEscaper.h"
 #include "MpfrReference.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,6 +74,31 @@ struct Corners {
         return deep;
     }
 };
+
+// A square side wide about re + i im (decimal texts), its corners rounded
+// to bits and written out exactly in hexadecimal; the top row at
+// im - side/2, as the window has it.
+Corners centredSquare(const char *re, const char *im, const char *side, mpfr_prec_t bits)
+{
+    MpfrValue centreRe(bits), centreIm(bits), half(bits);
+    mpfr_set_str(centreRe.get(), re, 10, MPFR_RNDN);
+    mpfr_set_str(centreIm.get(), im, 10, MPFR_RNDN);
+    mpfr_set_str(half.get(), side, 10, MPFR_RNDN);
+    mpfr_div_2ui(half.get(), half.get(), 1, MPFR_RNDN);
+    const auto text = [bits, &half](const MpfrValue &centre, int sign) {
+        MpfrValue corner(bits);
+        if (sign < 0)
+            mpfr_sub(corner.get(), centre.get(), half.get(), MPFR_RNDN);
+        else
+            mpfr_add(corner.get(), centre.get(), half.get(), MPFR_RNDN);
+        char *hex = nullptr;
+        mpfr_asprintf(&hex, "%Ra", corner.get());
+        std::string result(hex);
+        mpfr_free_str(hex);
+        return result;
+    };
+    return {text(centreRe, -1), text(centreRe, 1), text(centreIm, -1), text(centreIm, 1), bits};
+}
 
 // The sizes of the groups of 8-connected marked pixels.
 std::vector<int> groupSizes(std::map<std::pair<int, int>, bool> marked)
@@ -274,6 +303,126 @@ private slots:
         QCOMPARE(precisionDependent, 0);
         QVERIFY(agreement >= 0.999);
         QVERIFY(largestGroup <= 4);
+    }
+
+    // Views where the reference's orbit passes within 2^-31 of 0, far
+    // nearer than extended resolves |z|^2 about 4, while the pixels' offsets
+    // are far smaller still; their orbits run 20,000 to 195,000 steps, so
+    // the images are small and sampled. Both paths of the escaper run every
+    // pixel of the sampled columns, and the x87 loop for one pixel each
+    // sampled pixel.
+    void closeApproachesAgree_data()
+    {
+        QTest::addColumn<QString>("re");
+        QTest::addColumn<QString>("im");
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("stride");
+
+        // A published deep-zoom benchmark location (zoom 1e50): every pixel
+        // escapes between steps 170,000 and 196,000; its reference passes
+        // 4e-17 from 0 at step 11,176.
+        const QString benchmarkRe =
+            "-0.0494700290631040937516922267273536301187457124882248793181049402326421947"
+            "7268690342799154997475941900000000000";
+        const QString benchmarkIm =
+            "-0.6747875758446753640113920531305976563347707068224034806979997947909941983"
+            "4548451115142084995403102999999999999";
+        QTest::newRow("benchmark 1e50, 4e-50") << benchmarkRe << benchmarkIm << "4e-50" << 263010 << 24 << 7;
+        // Another of the set (zoom 5e113, read as height 4/zoom): spirals
+        // and minibrots about steps 20,000; its reference passes 3e-12 from
+        // 0 at step 1,412. At 8e-60 its picture is of the same kind.
+        const QString spiralsRe =
+            "-1.47981577613247326072298452597877854692240725774045369689878510139864920741"
+            "002293820250517329282011227363313053";
+        const QString spiralsIm =
+            "-0.0006391119326136172715213963225567157295730391894398473604739493647122095"
+            "1961813321928573067036466151147195436";
+        QTest::newRow("benchmark 5e113, 8e-114") << spiralsRe << spiralsIm << "8e-114" << 35494 << 48 << 5;
+        QTest::newRow("benchmark 5e113 centre, 8e-60")
+            << spiralsRe << spiralsIm << "8e-60" << 35494 << 48 << 5;
+        // Just outside the period-95 minibrot of agreesWithMpfr, 1e-66
+        // wide: the orbits pass about 1e-25 from 0 every 95 steps for
+        // 19,000 steps before they escape.
+        QTest::newRow("minibrot's edge, 1e-66")
+            << "-0.77486812964562892515741942176820385000662400694108490757678152492709073893229167"
+            << "0.13462280684252935258504738667276233674779651131295548942301768610258406575520833"
+            << "1e-66" << 60000 << 32 << 5;
+    }
+
+    void closeApproachesAgree()
+    {
+        QFETCH(QString, re);
+        QFETCH(QString, im);
+        QFETCH(QString, side);
+        QFETCH(int, maxIter);
+        QFETCH(int, size);
+        QFETCH(int, stride);
+        const Corners corners = centredSquare(re.toLatin1().constData(), im.toLatin1().constData(),
+                                              side.toLatin1().constData(), 400);
+        DeepView deep(corners.read(corners.left), corners.read(corners.right), corners.read(corners.top),
+                      corners.read(corners.bottom), maxIter, ReferenceOrbit::kMaxStoredSteps, size, size);
+        while (!deep.advance(deep.orbitSliceSteps())) {
+        }
+        const mpfr_prec_t precision = deep.precision();
+
+        std::vector<std::pair<int, int>> pixels;
+        std::vector<std::int32_t> steps;
+        for (int x = stride / 2; x < size; x += stride) {
+            std::vector<std::int32_t> columns[2];
+            for (const auto path : {DeepColumnEscaper::Path::Fast, DeepColumnEscaper::Path::Portable}) {
+                DeepColumnEscaper escaper;
+                escaper.setPath(path);
+                escaper.start(deep, x, 0, maxIter);
+                while (!escaper.finished())
+                    escaper.advance(Escape::kSliceSteps);
+                for (int y = 0; y < size; ++y)
+                    columns[path == DeepColumnEscaper::Path::Fast ? 0 : 1].push_back(escaper.step(y));
+            }
+            QCOMPARE(columns[0], columns[1]);
+            for (int y = stride / 3; y < size; y += stride) {
+                pixels.push_back({x, y});
+                steps.push_back(columns[0][static_cast<std::size_t>(y)]);
+                // Alone in its band, the pixel runs in the one-pixel x87
+                // loop, rather than beside another.
+                DeepColumnEscaper alone;
+                alone.start(deep, x, 0, maxIter, y, 1);
+                while (!alone.finished())
+                    alone.advance(Escape::kSliceSteps);
+                QCOMPARE(alone.step(0), steps.back());
+            }
+        }
+
+        // The MPFR loop takes most of the time, a second per pixel at the
+        // longest orbits: the pixels are shared out among a few threads.
+        std::vector<std::int32_t> reference(pixels.size()), doubled(pixels.size());
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t k = next++; k < pixels.size(); k = next++) {
+                const auto [x, y] = pixels[k];
+                reference[k] = mpfrReferenceStep(corners.texts(), x, y, maxIter, precision, size, size);
+                doubled[k] = mpfrReferenceStep(corners.texts(), x, y, maxIter, 2 * precision, size, size);
+            }
+        };
+        std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        for (std::thread &thread : threads)
+            thread = std::thread(work);
+        for (std::thread &thread : threads)
+            thread.join();
+
+        QCOMPARE(reference, doubled); // no close calls: the reference decides every pixel
+        int wrong = 0;
+        for (std::size_t k = 0; k < pixels.size(); ++k)
+            if (steps[k] != doubled[k]) {
+                ++wrong;
+                qInfo("wrong at (%d, %d): %d, not %d", pixels[k].first, pixels[k].second, steps[k],
+                      doubled[k]);
+            }
+        qInfo("%d bits: %zu pixels, %d wrong", static_cast<int>(precision), pixels.size(), wrong);
+        // A picture of one colour would test little.
+        QVERIFY(std::set<std::int32_t>(doubled.begin(), doubled.end()).size() >= 8);
+        QCOMPARE(wrong, 0);
     }
 };
 

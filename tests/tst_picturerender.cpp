@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -66,6 +67,18 @@ QImage render(RenderWorkers &workers, const ViewFields &fields, int width, int h
 const QStringList kDeepSpiral = {
     "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
     "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
+
+// A published deep-zoom benchmark location, 8e-114 wide and high, that
+// needs orbits of 20,000 steps past a reference passing 3e-12 from 0.
+const QStringList kDeepSpirals = {"-1.479815776132473260722984525978778546922407257740453696898"
+                                  "785101398649207410022938202505173292820112273633130530004",
+                                  "-1.479815776132473260722984525978778546922407257740453696898"
+                                  "785101398649207410022938202505173292820112273633130529996",
+                                  "-0.000639111932613617271521396322556715729573039189439847360"
+                                  "473949364712209519618133219285730670364661511471954360004",
+                                  "-0.000639111932613617271521396322556715729573039189439847360"
+                                  "473949364712209519618133219285730670364661511471954359996"};
+constexpr int kDeepSpiralsLimit = 35494;
 
 } // namespace
 
@@ -178,6 +191,38 @@ private slots:
             }
         QCOMPARE(differences, 0);
         QVERIFY(escaped > 0);
+    }
+
+    // The same picture whichever separator the texts are read with, and
+    // the MPFR loop's at every sampled pixel it decides (its result the
+    // same at twice the precision).
+    void deepSpiralsMatchMpfrInEitherLocale()
+    {
+        RenderWorkers workers(2);
+        constexpr int kSize = 40;
+        const QImage image = render(workers, fieldsOf(kDeepSpirals, kDeepSpiralsLimit), kSize, kSize);
+        QVERIFY(!image.isNull());
+        setDecimalSeparator(",");
+        QStringList commaTexts = kDeepSpirals;
+        commaTexts.replaceInStrings(".", ",");
+        QCOMPARE(render(workers, fieldsOf(commaTexts, kDeepSpiralsLimit), kSize, kSize), image);
+
+        const QByteArray l = kDeepSpirals[0].toLatin1(), r = kDeepSpirals[1].toLatin1(),
+                         t = kDeepSpirals[2].toLatin1(), b = kDeepSpirals[3].toLatin1();
+        const MpfrCornerTexts corners{l.constData(), r.constData(), t.constData(), b.constData(), 1200};
+        const ReferenceView colours{0, 0, 0, 0, kDeepSpiralsLimit};
+        int differences = 0;
+        std::set<QRgb> shown;
+        for (int x = 2; x < kSize; x += 6)
+            for (int y = 4; y < kSize; y += 6) {
+                const std::int32_t step =
+                    mpfrReferenceStep(corners, x, y, kDeepSpiralsLimit, 600, kSize, kSize);
+                QCOMPARE(mpfrReferenceStep(corners, x, y, kDeepSpiralsLimit, 1200, kSize, kSize), step);
+                shown.insert(referenceColour(colours, step));
+                differences += image.pixel(x, y) != referenceColour(colours, step);
+            }
+        QCOMPARE(differences, 0);
+        QVERIFY(shown.size() >= 8); // not a picture of one colour
     }
 };
 
