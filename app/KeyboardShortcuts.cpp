@@ -42,7 +42,7 @@ const char *const kOtherKeys[][2] = {
     {"Home", "on the picture: the square to the centre"},
     {"Enter, Space", "on the picture: zoom into the square"},
     {"Backspace", "on the picture: back, as Alt+Left"},
-    {"Esc", "close the About box"},
+    {"Esc", "cancel a file dialog; nothing in the About box"},
 };
 
 QString helpLine(const QString &keys, const char *action)

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QPushButton>
@@ -38,8 +39,9 @@ private slots:
     void linkColoursFollowPointer();
     void linkClickOpensItsAddress_data();
     void linkClickOpensItsAddress();
-    void keysThatCloseTheBox_data();
-    void keysThatCloseTheBox();
+    void keysInTheBox_data();
+    void keysInTheBox();
+    void titleBarCloseClosesTheBox();
     void tabReachesTheLinksAfterOk();
     void linkKeysOpenItsAddress_data();
     void linkKeysOpenItsAddress();
@@ -243,42 +245,77 @@ void TestAboutBox::linkClickOpensItsAddress()
     QCOMPARE(m_catcher.opened, opens ? QList<QUrl>{label->address()} : QList<QUrl>());
 }
 
-void TestAboutBox::keysThatCloseTheBox_data()
+void TestAboutBox::keysInTheBox_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("buttonFocused");
+    QTest::addColumn<QString>("focus"); // empty: no control has it
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("Enter on OK") << int(Qt::Key_Return) << true << true;
-    QTest::newRow("keypad Enter on OK") << int(Qt::Key_Enter) << true << true;
-    QTest::newRow("Enter without focus") << int(Qt::Key_Return) << false << false;
-    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << true << true;
-    QTest::newRow("Esc without focus") << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("Enter on OK") << int(Qt::Key_Return) << "okButton" << true;
+    QTest::newRow("keypad Enter on OK") << int(Qt::Key_Enter) << "okButton" << true;
+    QTest::newRow("Space on OK") << int(Qt::Key_Space) << "okButton" << true;
+    QTest::newRow("Enter without focus") << int(Qt::Key_Return) << "" << false;
+    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << "okButton" << false;
+    QTest::newRow("Esc on a link") << int(Qt::Key_Escape) << "secondLink" << false;
+    QTest::newRow("Esc without focus") << int(Qt::Key_Escape) << "" << false;
 }
 
-void TestAboutBox::keysThatCloseTheBox()
+void TestAboutBox::keysInTheBox()
 {
     QFETCH(int, key);
-    QFETCH(bool, buttonFocused);
+    QFETCH(QString, focus);
     QFETCH(bool, closes);
 
+    // Stands in for the main window, which the box keeps from input while up.
+    QWidget mainWindow;
+    auto *button = new QPushButton(QStringLiteral("Other"), &mainWindow);
+    button->setGeometry(10, 10, 80, 25);
+    mainWindow.resize(200, 100);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+
     bool focusAsWanted = false;
+    bool modalAfterKey = false;
     const bool stayedOpen = runShown([&] {
         QWindow *window = m_box->windowHandle();
         if (!QTest::qWaitForWindowActive(window))
             return;
-        if (buttonFocused)
-            m_box->okButton->setFocus();
-        else
-            m_box->okButton->clearFocus();
-        focusAsWanted = m_box->okButton->hasFocus() == buttonFocused;
+        if (focus.isEmpty()) {
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            focusAsWanted = !QApplication::focusWidget();
+        } else {
+            QWidget *control = m_box->findChild<QWidget *>(focus);
+            control->setFocus(Qt::TabFocusReason);
+            focusAsWanted = control->hasFocus();
+        }
         // Through the window, so the key goes wherever the focus is.
         QTest::keyClick(window, static_cast<Qt::Key>(key));
         QCoreApplication::processEvents();
+        if (m_box->isVisible()) {
+            QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+            modalAfterKey = QApplication::activeModalWidget() == m_box.get() && clicks == 0;
+        }
     });
 
     QVERIFY(focusAsWanted);
     QCOMPARE(stayedOpen, !closes);
+    if (stayedOpen)
+        QVERIFY2(modalAfterKey, "the box no longer keeps the other window from input");
+}
+
+void TestAboutBox::titleBarCloseClosesTheBox()
+{
+    // The request a window manager sends for the title bar's close button,
+    // delivered to the window as the platform delivers it.
+    const bool stayedOpen = runShown([&] {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(m_box->windowHandle(), &request);
+    });
+    QVERIFY(!stayedOpen);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestAboutBox::tabReachesTheLinksAfterOk()

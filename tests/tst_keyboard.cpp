@@ -96,15 +96,19 @@ QString dialogName(QWidget *dialog)
 }
 
 // Presses Esc in the dialog, through its window; says whether that closed
-// it. A dialog Esc left open is closed, so that the test goes on.
+// it. A dialog Esc left open is closed with Enter on its focused OK, as in
+// the About box, or else as the title bar closes it, so that the test goes on.
 bool escapeCloses(QWidget *dialog)
 {
     if (!QTest::qWaitForWindowActive(dialog->windowHandle()))
         return false;
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
     const bool closed = !dialog->isVisible();
-    if (!closed)
-        dialog->close();
+    if (!closed) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->close();
+    }
     return closed;
 }
 
@@ -146,7 +150,8 @@ void KeyboardTest::keysThroughTheWindow_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QPoint>("square");
-    // "nothing", "render", "closed", or the dialog that opens (closed with Esc).
+    // "nothing", "render", "closed", or the dialog that opens: Esc cancels a
+    // file dialog and leaves the About box up.
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("texts"); // empty: as they were
     QTest::addColumn<int>("limit");         // 0: as it was
@@ -258,7 +263,10 @@ void KeyboardTest::keysThroughTheWindow()
     if (driver) {
         QTRY_VERIFY2(driver->fired(), "no dialog came up");
         QCOMPARE(shown, outcome);
-        QVERIFY2(closedByEscape, "Esc left the dialog open");
+        if (outcome == "about")
+            QVERIFY2(!closedByEscape, "Esc closed the About box");
+        else
+            QVERIFY2(closedByEscape, "Esc left the dialog open");
     } else {
         QVERIFY2(!QApplication::activeModalWidget(), "a dialog is up");
     }
