@@ -23,6 +23,31 @@ public slots:
     void openUrl(const QUrl &url) { opened.append(url); }
 };
 
+// Stands in for the main window, which the box keeps from input while up:
+// a window of one button that counts the clicks reaching it.
+class OtherWindow {
+public:
+    OtherWindow()
+    {
+        m_button->setGeometry(10, 10, 80, 25);
+        m_window.resize(200, 100);
+        QObject::connect(m_button, &QPushButton::clicked, [this] { ++m_clicks; });
+        m_window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_window); }
+    // Through the window, as the pointer clicks.
+    void clickButton()
+    {
+        QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, m_button->geometry().center());
+    }
+    int clicks() const { return m_clicks; }
+
+private:
+    QWidget m_window;
+    QPushButton *m_button = new QPushButton(QStringLiteral("Other"), &m_window);
+    int m_clicks = 0;
+};
+
 class TestAboutBox : public QObject {
     Q_OBJECT
 
@@ -266,16 +291,8 @@ void TestAboutBox::keysInTheBox()
     QFETCH(QString, focus);
     QFETCH(bool, closes);
 
-    // Stands in for the main window, which the box keeps from input while up.
-    QWidget mainWindow;
-    auto *button = new QPushButton(QStringLiteral("Other"), &mainWindow);
-    button->setGeometry(10, 10, 80, 25);
-    mainWindow.resize(200, 100);
-    mainWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
-    int clicks = 0;
-    connect(button, &QPushButton::clicked, [&] { ++clicks; });
-
+    OtherWindow mainWindow;
+    QVERIFY(mainWindow.exposed());
     bool focusAsWanted = false;
     bool modalAfterKey = false;
     const bool stayedOpen = runShown([&] {
@@ -295,8 +312,8 @@ void TestAboutBox::keysInTheBox()
         QTest::keyClick(window, static_cast<Qt::Key>(key));
         QCoreApplication::processEvents();
         if (m_box->isVisible()) {
-            QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
-            modalAfterKey = QApplication::activeModalWidget() == m_box.get() && clicks == 0;
+            mainWindow.clickButton();
+            modalAfterKey = QApplication::activeModalWidget() == m_box.get() && mainWindow.clicks() == 0;
         }
     });
 
@@ -450,15 +467,8 @@ void TestAboutBox::hoverColourFromLinkColour()
 
 void TestAboutBox::blocksOtherWindowsWhileShown()
 {
-    QWidget mainWindow;
-    auto *button = new QPushButton(QStringLiteral("Other"), &mainWindow);
-    button->setGeometry(10, 10, 80, 25);
-    mainWindow.resize(200, 100);
-    mainWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
-    int clicks = 0;
-    connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    const QPoint onButton = button->geometry().center();
+    OtherWindow mainWindow;
+    QVERIFY(mainWindow.exposed());
 
     QWidget *modal = nullptr;
     QWindow *modalWindow = nullptr;
@@ -467,8 +477,8 @@ void TestAboutBox::blocksOtherWindowsWhileShown()
     runShown([&] {
         modal = QApplication::activeModalWidget();
         modalWindow = QGuiApplication::modalWindow();
-        QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, onButton);
-        clicksWhileShown = clicks;
+        mainWindow.clickButton();
+        clicksWhileShown = mainWindow.clicks();
         const QRect screen = m_box->screen()->availableGeometry();
         offCentre = m_box->frameGeometry().center() - screen.center();
     });
@@ -479,8 +489,8 @@ void TestAboutBox::blocksOtherWindowsWhileShown()
     QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1, "not centred on the screen");
 
     QVERIFY(!m_box->isVisible());
-    QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, onButton);
-    QCOMPARE(clicks, 1);
+    mainWindow.clickButton();
+    QCOMPARE(mainWindow.clicks(), 1);
 }
 
 void TestAboutBox::reopensSameBoxWithLinkColours()
