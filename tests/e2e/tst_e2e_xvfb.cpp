@@ -408,6 +408,7 @@ private slots:
     void loadPositionShowsTheLoadedView_data();
     void loadPositionShowsTheLoadedView();
     void savePictureWritesTheImageWithoutTheSquare();
+    void keyboardStartsAtTheDefaultsButton();
     void aboutBoxIgnoresEscAndClosesWithOk();
     void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
@@ -991,6 +992,21 @@ void E2eXvfbTest::savePictureWritesTheImageWithoutTheSquare()
                                         "expected: %2-expected.png")
                              .arg(describe(difference), stem)));
     }
+}
+
+void E2eXvfbTest::keyboardStartsAtTheDefaultsButton()
+{
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(giveKeyboard(m_windowId));
+    // Enter presses "Výchozí hodnoty", which leaves the default view as it
+    // is; Shift+Tab goes back to the picture, Home puts the square at its
+    // centre and Enter zooms there. With the focus anywhere else at the
+    // start, these keys end elsewhere.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("shift+Tab"),
+                     QStringLiteral("Home"), QStringLiteral("Return")}));
+    waitForScreen(referenceImage(kZoomedView));
 }
 
 void E2eXvfbTest::aboutBoxIgnoresEscAndClosesWithOk()
