@@ -137,8 +137,8 @@ void AboutBox::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        // Esc closes the box as OK does; there is nothing to cancel.
-        close();
+        // OK is no cancel button, so Esc does nothing; the dialog's own
+        // handling would close the box. The title bar's close still does.
         event->accept();
         return;
     case Qt::Key_Return:

@@ -36,13 +36,14 @@ const Shortcut kShortcuts[] = {
 const char *const kOtherKeys[][2] = {
     {"Alt+Left, Alt+Right", "back and forward through the views drawn"},
     {"Enter", "in a field: draw; on a button: press it"},
-    {"Tab", "the next control; the picture is the first"},
+    {"Tab", "the next control, from the defaults button; the picture is the last"},
+    {"Shift+Tab", "the control before; from the start, the picture"},
     {"arrows", "on the picture: move the square by 1 pixel"},
     {"Shift+arrows", "on the picture: move the square by 10 pixels"},
     {"Home", "on the picture: the square to the centre"},
     {"Enter, Space", "on the picture: zoom into the square"},
     {"Backspace", "on the picture: back, as Alt+Left"},
-    {"Esc", "close the About box"},
+    {"Esc", "cancel a file dialog; nothing in the About box"},
 };
 
 QString helpLine(const QString &keys, const char *action)

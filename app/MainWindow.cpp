@@ -125,6 +125,10 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     connectGuarded(imageOverlay, &PaintBox::activateKeyPressed, this, &MainWindow::imageClicked);
     connectGuarded(imageOverlay, &PaintBox::backspacePressed, this, &MainWindow::goBack);
     new FocusFrame(imageOverlay);
+    // The focus starts where the tab chain begins. The chain is a ring, and
+    // left alone the toolkit would enter it at the picture, the first of its
+    // controls created (right after the image it lies on).
+    defaultsButton->setFocus(Qt::OtherFocusReason);
     KeyboardShortcuts::install(*this);
     AccessibleNames::install(*this);
 

@@ -22,7 +22,9 @@ class RenderWorkers;
 //   displaySurface     the 600 x 600 image; all drawing goes onto it
 //   imageOverlay       transparent input layer above it: pointer, clicks, paint,
 //                      and the keys of the picture once Tab has focused it
-//                      (first in the tab chain); a FocusFrame around the
+//                      (last in the tab chain, after aboutButton, so that
+//                      Shift+Tab from defaultsButton, which has the focus
+//                      at start-up, reaches it); a FocusFrame around the
 //                      image shows that focus. To screen readers it is the
 //                      picture, described in words (PictureDescription.h)
 //   viewGroup          "Souřadnice výřezu"

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,31 @@ public slots:
     void openUrl(const QUrl &url) { opened.append(url); }
 };
 
+// Stands in for the main window, which the box keeps from input while up:
+// a window of one button that counts the clicks reaching it.
+class OtherWindow {
+public:
+    OtherWindow()
+    {
+        m_button->setGeometry(10, 10, 80, 25);
+        m_window.resize(200, 100);
+        QObject::connect(m_button, &QPushButton::clicked, [this] { ++m_clicks; });
+        m_window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_window); }
+    // Through the window, as the pointer clicks.
+    void clickButton()
+    {
+        QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, m_button->geometry().center());
+    }
+    int clicks() const { return m_clicks; }
+
+private:
+    QWidget m_window;
+    QPushButton *m_button = new QPushButton(QStringLiteral("Other"), &m_window);
+    int m_clicks = 0;
+};
+
 class TestAboutBox : public QObject {
     Q_OBJECT
 
@@ -38,8 +64,9 @@ private slots:
     void linkColoursFollowPointer();
     void linkClickOpensItsAddress_data();
     void linkClickOpensItsAddress();
-    void keysThatCloseTheBox_data();
-    void keysThatCloseTheBox();
+    void keysInTheBox_data();
+    void keysInTheBox();
+    void titleBarCloseClosesTheBox();
     void tabReachesTheLinksAfterOk();
     void linkKeysOpenItsAddress_data();
     void linkKeysOpenItsAddress();
@@ -243,42 +270,69 @@ void TestAboutBox::linkClickOpensItsAddress()
     QCOMPARE(m_catcher.opened, opens ? QList<QUrl>{label->address()} : QList<QUrl>());
 }
 
-void TestAboutBox::keysThatCloseTheBox_data()
+void TestAboutBox::keysInTheBox_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("buttonFocused");
+    QTest::addColumn<QString>("focus"); // empty: no control has it
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("Enter on OK") << int(Qt::Key_Return) << true << true;
-    QTest::newRow("keypad Enter on OK") << int(Qt::Key_Enter) << true << true;
-    QTest::newRow("Enter without focus") << int(Qt::Key_Return) << false << false;
-    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << true << true;
-    QTest::newRow("Esc without focus") << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("Enter on OK") << int(Qt::Key_Return) << "okButton" << true;
+    QTest::newRow("keypad Enter on OK") << int(Qt::Key_Enter) << "okButton" << true;
+    QTest::newRow("Space on OK") << int(Qt::Key_Space) << "okButton" << true;
+    QTest::newRow("Enter without focus") << int(Qt::Key_Return) << "" << false;
+    QTest::newRow("Esc on OK") << int(Qt::Key_Escape) << "okButton" << false;
+    QTest::newRow("Esc on a link") << int(Qt::Key_Escape) << "secondLink" << false;
+    QTest::newRow("Esc without focus") << int(Qt::Key_Escape) << "" << false;
 }
 
-void TestAboutBox::keysThatCloseTheBox()
+void TestAboutBox::keysInTheBox()
 {
     QFETCH(int, key);
-    QFETCH(bool, buttonFocused);
+    QFETCH(QString, focus);
     QFETCH(bool, closes);
 
+    OtherWindow mainWindow;
+    QVERIFY(mainWindow.exposed());
     bool focusAsWanted = false;
+    bool modalAfterKey = false;
     const bool stayedOpen = runShown([&] {
         QWindow *window = m_box->windowHandle();
         if (!QTest::qWaitForWindowActive(window))
             return;
-        if (buttonFocused)
-            m_box->okButton->setFocus();
-        else
-            m_box->okButton->clearFocus();
-        focusAsWanted = m_box->okButton->hasFocus() == buttonFocused;
+        if (focus.isEmpty()) {
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            focusAsWanted = !QApplication::focusWidget();
+        } else {
+            QWidget *control = m_box->findChild<QWidget *>(focus);
+            control->setFocus(Qt::TabFocusReason);
+            focusAsWanted = control->hasFocus();
+        }
         // Through the window, so the key goes wherever the focus is.
         QTest::keyClick(window, static_cast<Qt::Key>(key));
         QCoreApplication::processEvents();
+        if (m_box->isVisible()) {
+            mainWindow.clickButton();
+            modalAfterKey = QApplication::activeModalWidget() == m_box.get() && mainWindow.clicks() == 0;
+        }
     });
 
     QVERIFY(focusAsWanted);
     QCOMPARE(stayedOpen, !closes);
+    if (stayedOpen)
+        QVERIFY2(modalAfterKey, "the box no longer keeps the other window from input");
+}
+
+void TestAboutBox::titleBarCloseClosesTheBox()
+{
+    // The request a window manager sends for the title bar's close button,
+    // delivered to the window as the platform delivers it.
+    const bool stayedOpen = runShown([&] {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(m_box->windowHandle(), &request);
+    });
+    QVERIFY(!stayedOpen);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestAboutBox::tabReachesTheLinksAfterOk()
@@ -413,15 +467,8 @@ void TestAboutBox::hoverColourFromLinkColour()
 
 void TestAboutBox::blocksOtherWindowsWhileShown()
 {
-    QWidget mainWindow;
-    auto *button = new QPushButton(QStringLiteral("Other"), &mainWindow);
-    button->setGeometry(10, 10, 80, 25);
-    mainWindow.resize(200, 100);
-    mainWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
-    int clicks = 0;
-    connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    const QPoint onButton = button->geometry().center();
+    OtherWindow mainWindow;
+    QVERIFY(mainWindow.exposed());
 
     QWidget *modal = nullptr;
     QWindow *modalWindow = nullptr;
@@ -430,8 +477,8 @@ void TestAboutBox::blocksOtherWindowsWhileShown()
     runShown([&] {
         modal = QApplication::activeModalWidget();
         modalWindow = QGuiApplication::modalWindow();
-        QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, onButton);
-        clicksWhileShown = clicks;
+        mainWindow.clickButton();
+        clicksWhileShown = mainWindow.clicks();
         const QRect screen = m_box->screen()->availableGeometry();
         offCentre = m_box->frameGeometry().center() - screen.center();
     });
@@ -442,8 +489,8 @@ void TestAboutBox::blocksOtherWindowsWhileShown()
     QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1, "not centred on the screen");
 
     QVERIFY(!m_box->isVisible());
-    QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, onButton);
-    QCOMPARE(clicks, 1);
+    mainWindow.clickButton();
+    QCOMPARE(mainWindow.clicks(), 1);
 }
 
 void TestAboutBox::reopensSameBoxWithLinkColours()

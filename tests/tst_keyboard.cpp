@@ -96,15 +96,19 @@ QString dialogName(QWidget *dialog)
 }
 
 // Presses Esc in the dialog, through its window; says whether that closed
-// it. A dialog Esc left open is closed, so that the test goes on.
+// it. A dialog Esc left open is closed with Enter on its focused OK, as in
+// the About box, or else as the title bar closes it, so that the test goes on.
 bool escapeCloses(QWidget *dialog)
 {
     if (!QTest::qWaitForWindowActive(dialog->windowHandle()))
         return false;
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
     const bool closed = !dialog->isVisible();
-    if (!closed)
-        dialog->close();
+    if (!closed) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->close();
+    }
     return closed;
 }
 
@@ -132,6 +136,8 @@ private slots:
     void keyZoomIsTheClickZoom_data();
     void keyZoomIsTheClickZoom();
     void pictureKeysDuringARenderOnlyMoveThePosition();
+    void tabChainFromTheStart_data();
+    void tabChainFromTheStart();
     void focusFrameLeavesTheImageAlone();
     void everyShortcutIsInTheHelp();
 };
@@ -146,7 +152,8 @@ void KeyboardTest::keysThroughTheWindow_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QPoint>("square");
-    // "nothing", "render", "closed", or the dialog that opens (closed with Esc).
+    // "nothing", "render", "closed", or the dialog that opens: Esc cancels a
+    // file dialog and leaves the About box up.
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("texts"); // empty: as they were
     QTest::addColumn<int>("limit");         // 0: as it was
@@ -258,7 +265,10 @@ void KeyboardTest::keysThroughTheWindow()
     if (driver) {
         QTRY_VERIFY2(driver->fired(), "no dialog came up");
         QCOMPARE(shown, outcome);
-        QVERIFY2(closedByEscape, "Esc left the dialog open");
+        if (outcome == "about")
+            QVERIFY2(!closedByEscape, "Esc closed the About box");
+        else
+            QVERIFY2(closedByEscape, "Esc left the dialog open");
     } else {
         QVERIFY2(!QApplication::activeModalWidget(), "a dialog is up");
     }
@@ -307,7 +317,9 @@ void KeyboardTest::keyZoomIsTheClickZoom()
     auto form = startMainWindow();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->imageOverlay->setFocus(Qt::TabFocusReason);
+    // One back from the start, as a user gets there.
+    QTest::keyClick(form->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(form->imageOverlay->hasFocus());
     QTest::keyClick(form->windowHandle(), Qt::Key_Home);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(form->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
@@ -344,39 +356,70 @@ void KeyboardTest::pictureKeysDuringARenderOnlyMoveThePosition()
     QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
 }
 
+void KeyboardTest::tabChainFromTheStart_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("visited");
+
+    QStringList backwards{kTabChain.first()};
+    for (qsizetype i = kTabChain.size() - 1; i >= 0; --i)
+        backwards << kTabChain[i];
+    QTest::newRow("Tab") << int(Qt::NoModifier) << kTabChain + QStringList{kTabChain.first()};
+    QTest::newRow("Shift+Tab") << int(Qt::ShiftModifier) << backwards;
+}
+
+void KeyboardTest::tabChainFromTheStart()
+{
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, visited);
+
+    auto form = startMainWindow();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QStringList seen{controlWithFocus(*form)};
+    // Once round the chain and back to the start.
+    for (qsizetype i = 0; i < kTabChain.size(); ++i) {
+        QTest::keyClick(form->windowHandle(), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        seen << controlWithFocus(*form);
+    }
+    QCOMPARE(seen, visited);
+}
+
 void KeyboardTest::focusFrameLeavesTheImageAlone()
 {
     auto form = startMainWindow();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    // First in the tab chain, the picture has the focus from the start.
-    QVERIFY(form->imageOverlay->hasFocus());
-    QTest::keyClick(form->windowHandle(), Qt::Key_Home);
-    const QImage expected = withSquare(referenceImage({-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(300, 300));
+    QCOMPARE(QApplication::focusWidget(), form->defaultsButton);
+    const QImage image = referenceImage({-2, 0.5L, -1.25L, 1.25L, 30});
     const QRgb highlight = form->palette().color(QPalette::Highlight).rgb();
     const QRgb background = form->palette().color(QPalette::Window).rgb();
     QVERIFY(highlight != background);
 
-    for (const bool focused : {true, false}) {
-        if (!focused) {
-            QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), form->defaultsButton);
-        }
+    // The window's image and the frame just outside it.
+    auto showsFrame = [&](bool focused, const QImage &expected) {
         const QImage window = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(window.size(), QSize(805, 602));
-        QCOMPARE(window.copy(0, 0, 600, 600), expected);
-        // The frame: two pixels right of the image and two below it.
+        if (window.size() != QSize(805, 602) || window.copy(0, 0, 600, 600) != expected)
+            return false;
+        // Two pixels right of the image and two below it.
         const QRgb ring = focused ? highlight : background;
         for (int i = 0; i < 602; ++i)
-            for (int d : {600, 601}) {
-                QCOMPARE(window.pixel(d, i), ring);
-                QCOMPARE(window.pixel(i, d), ring);
-            }
-    }
-    QTest::keyClick(form->windowHandle(), Qt::Key_Backtab);
+            for (int d : {600, 601})
+                if (window.pixel(d, i) != ring || window.pixel(i, d) != ring)
+                    return false;
+        return true;
+    };
+    QVERIFY2(showsFrame(false, image), "at the start");
+
+    QTest::keyClick(form->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
     QVERIFY(form->imageOverlay->hasFocus());
-    QTest::keyClick(form->windowHandle(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), form->aboutButton);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Home);
+    const QImage squared = withSquare(image, QPoint(300, 300));
+    QVERIFY2(showsFrame(true, squared), "on the picture");
+
+    QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->defaultsButton);
+    QVERIFY2(showsFrame(false, squared), "after the picture");
 }
 
 void KeyboardTest::everyShortcutIsInTheHelp()

@@ -18,16 +18,6 @@
 
 namespace {
 
-// The control of the window that has the keyboard focus; a spin field's
-// focus is in its edit.
-QString controlWithFocus(const MainWindow &form)
-{
-    QWidget *widget = QApplication::focusWidget();
-    if (widget && qobject_cast<SpinEdit *>(widget->parentWidget()))
-        widget = widget->parentWidget();
-    return widget && widget->window() == &form ? widget->objectName() : QString();
-}
-
 // The text of an edit or spin field; empty for anything else.
 QString contentsOf(const QWidget *control)
 {
@@ -160,16 +150,11 @@ private slots:
                     names << name;
             return names;
         };
-        const QStringList tabOrder{
-            "imageOverlay",       "defaultsButton",     "limitField",        "leftField",
-            "rightField",         "topField",           "bottomField",       "savePositionButton",
-            "loadPositionButton", "randomSchemeButton", "redField",          "greenField",
-            "blueField",          "drawButton",         "savePictureButton", "aboutButton"};
         const QStringList opensADialog{"savePictureButton", "aboutButton", "savePositionButton",
                                        "loadPositionButton"};
 
-        form->imageOverlay->setFocus(Qt::TabFocusReason);
-        for (const QString &name : tabOrder) {
+        // From the focus at start-up; Enter on the picture, last, zooms.
+        for (const QString &name : kTabChain) {
             QCOMPARE(controlWithFocus(*form), name);
             const bool isButton = clicks.count(name) > 0;
             const QString contents = contentsOf(form->findChild<QWidget *>(name));
@@ -192,7 +177,7 @@ private slots:
                 entry.second->clear();
             QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
         }
-        QCOMPARE(controlWithFocus(*form), QStringLiteral("imageOverlay"));
+        QCOMPARE(controlWithFocus(*form), kTabChain.first());
     }
 
     void fieldLimits()

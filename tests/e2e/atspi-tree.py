@@ -3,7 +3,8 @@
 screen reader would: every text field has a name of its own, the four spin
 buttons have names, values and ranges, the main window is a frame, and the
 named picture's description tells the iteration limit and is announced anew
-when a render ends. Prints FAIL lines and exits 1 on any failure.
+when a render ends; the focus starts on the defaults button. Prints FAIL
+lines and exits 1 on any failure.
 
     atspi-tree.py PROGRAM
 """
@@ -24,6 +25,7 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TIMEOUT = 30.0
 PICTURE_NAME = "Obrázek výřezu"
+DEFAULTS_NAME = "Výchozí hodnoty"
 SPIN_NAMES = ["Mez iterací", "Červená složka", "Zelená složka", "Modrá složka"]
 # A field left unnamed would be called by its group's title.
 TEXT_NAMES = ["Levý okraj, reálná část", "Pravý okraj, reálná část", "Horní okraj, imaginární část",
@@ -166,6 +168,14 @@ def run_checks(listeners):
           "the first render never ended in the description: %r" % image.get_description())
     check("mez iterací 30" in image.get_description(),
           "the description does not tell the limit: %r" % image.get_description())
+
+    # A screen reader's user starts where Tab starts: at "Výchozí hodnoty".
+    def focused():
+        return [n.get_name() for n in walk(frame)
+                if n.get_state_set().contains(Atspi.StateType.FOCUSED)]
+
+    check(wait_for(lambda: focused() == [DEFAULTS_NAME]),
+          "at start-up the focus is on %r, not on %r" % (focused(), DEFAULTS_NAME))
 
     nodes = list(walk(frame))
     texts = [n for n in nodes if n.get_role() == Atspi.Role.TEXT]

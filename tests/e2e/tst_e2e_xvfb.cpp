@@ -409,7 +409,8 @@ private slots:
     void loadPositionShowsTheLoadedView_data();
     void loadPositionShowsTheLoadedView();
     void savePictureWritesTheImageWithoutTheSquare();
-    void aboutBoxClosesWithOkOrEsc();
+    void keyboardStartsAtTheDefaultsButton();
+    void aboutBoxIgnoresEscAndClosesWithOk();
     void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
     void packagedProgramShowsTheFileGiven();
@@ -439,6 +440,7 @@ private:
     QString waitForWindow(const QString &titlePattern);
     bool waitForWindowGone(const QString &titlePattern);
     bool waitForKeyboardFocus(const QString &windowId);
+    bool giveKeyboard(const QString &windowId);
     std::optional<QRect> windowGeometry(const QString &windowId);
     void chooseFile(const QString &dialogTitle, const QString &typedPath);
     QImage screenshot();
@@ -602,6 +604,14 @@ bool E2eXvfbTest::waitForKeyboardFocus(const QString &windowId)
         const auto focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, true);
         return focus && focus->trimmed() == windowId.toLatin1();
     });
+}
+
+// As a window manager does for the window the user picks, without a click
+// that would move the focus within it.
+bool E2eXvfbTest::giveKeyboard(const QString &windowId)
+{
+    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}) &&
+           waitForKeyboardFocus(windowId);
 }
 
 std::optional<QRect> E2eXvfbTest::windowGeometry(const QString &windowId)
@@ -989,14 +999,30 @@ void E2eXvfbTest::savePictureWritesTheImageWithoutTheSquare()
     }
 }
 
-void E2eXvfbTest::aboutBoxClosesWithOkOrEsc()
+void E2eXvfbTest::keyboardStartsAtTheDefaultsButton()
 {
     waitForScreen(referenceImage(kDefaultView));
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(clickButton(kAboutButton));
+    QVERIFY(giveKeyboard(m_windowId));
+    // Enter presses "Výchozí hodnoty", which leaves the default view as it
+    // is; Shift+Tab goes back to the picture, Home puts the square at its
+    // centre and Enter zooms there. With the focus anywhere else at the
+    // start, these keys end elsewhere.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("shift+Tab"),
+                     QStringLiteral("Home"), QStringLiteral("Return")}));
+    waitForScreen(referenceImage(kZoomedView));
+}
+
+void E2eXvfbTest::aboutBoxIgnoresEscAndClosesWithOk()
+{
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(giveKeyboard(m_windowId));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
     const QString box = waitForWindow(kAboutBoxTitle);
-    QVERIFY2(!box.isEmpty(), "the About box did not appear");
+    QVERIFY2(!box.isEmpty(), "F1 did not show the About box");
     QVERIFY2(waitForKeyboardFocus(box), "the About box did not get the keyboard");
     const auto geometry = windowGeometry(box);
     QVERIFY(geometry);
@@ -1006,23 +1032,40 @@ void E2eXvfbTest::aboutBoxClosesWithOkOrEsc()
                          kScreenTimeoutMs);
     };
     QVERIFY2(linkShows(kLinkColour), "the first link is not blue");
-    QVERIFY(movePointer(geometry->topLeft() + kFirstLinkPoint));
-    QVERIFY2(linkShows(kLinkHoverColour), "the link under the pointer did not turn aqua");
 
-    // The OK button has had the focus since the box opened.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    // Events are handled in order: once the link under the pointer has
+    // turned aqua, Esc has been handled too.
+    QVERIFY(movePointer(geometry->topLeft() + kFirstLinkPoint));
+    bool closed = false;
+    const bool hovered = pollUntil(
+        [&] {
+            closed = visibleWindows(kAboutBoxTitle).isEmpty();
+            return closed || countPixels(screenshot().copy(linkArea), kLinkHoverColour) > 0;
+        },
+        kScreenTimeoutMs);
+    QVERIFY2(!closed, "Esc closed the About box");
+    QVERIFY2(hovered, "the link under the pointer did not turn aqua");
+
+    // The OK button has had the focus since the box opened, Esc or not.
     QVERIFY(movePointer(QPoint(0, 0)));
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Enter did not close the About box: OK has no focus?");
 
     // The main window takes clicks again, and the box comes back as the
-    // pointer left it; Esc closes it too.
+    // pointer left it; the title bar's close button closes it too.
     QVERIFY(clickButton(kAboutButton));
     const QString again = waitForWindow(kAboutBoxTitle);
     QVERIFY2(!again.isEmpty(), "the About box did not appear a second time");
     QVERIFY2(linkShows(kLinkColour), "the first link is not blue again");
+#ifdef QUELVORA_E2E_HAVE_XCB
+    QVERIFY(requestWindowClose(m_display, again.toUInt()));
+    QVERIFY2(waitForWindowGone(kAboutBoxTitle), "the close request did not close the About box");
+#else
     QVERIFY2(waitForKeyboardFocus(again), "the About box did not get the keyboard a second time");
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Esc did not close the About box");
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY2(waitForWindowGone(kAboutBoxTitle), "Enter did not close the About box a second time");
+#endif
 }
 
 void E2eXvfbTest::closingTheWindowEndsTheProgram_data()

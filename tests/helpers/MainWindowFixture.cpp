@@ -4,7 +4,22 @@
 #include "Bitmap.h"
 #include "RuntimeRandom.h"
 
+#include <QApplication>
 #include <QTest>
+
+const QStringList kTabChain{
+    "defaultsButton",     "limitField",        "leftField",          "rightField",
+    "topField",           "bottomField",       "savePositionButton", "loadPositionButton",
+    "randomSchemeButton", "redField",          "greenField",         "blueField",
+    "drawButton",         "savePictureButton", "aboutButton",        "imageOverlay"};
+
+QString controlWithFocus(const MainWindow &form)
+{
+    QWidget *widget = QApplication::focusWidget();
+    if (widget && qobject_cast<SpinEdit *>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    return widget && widget->window() == &form ? widget->objectName() : QString();
+}
 
 std::unique_ptr<MainWindow> startMainWindow(bool waitForFirstRender)
 {

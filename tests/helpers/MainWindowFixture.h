@@ -25,3 +25,11 @@ void setView(MainWindow &form, const QString &left, const QString &right, const 
 // The eight fields of a view as texts, in the position file's order:
 
 QStringList fieldTexts(const MainWindow &form);
+
+// The window's controls in the order Tab goes through them, from the one
+// that has the focus at start-up.
+extern const QStringList kTabChain;
+
+// The name of the window's control with the keyboard focus, empty if none
+// has it; a spin field's focus is in its edit, which stands for the field.
+QString controlWithFocus(const MainWindow &form);

@@ -140,7 +140,15 @@ class Performer:
         if how in ("Escape", "Return"):
             if not self.x.wait_for_focus(box, 5):
                 self.x.focus(box)
-            self.x.key(how)
+            if how == "Escape":
+                # Esc leaves the box up; Enter on OK, which keeps the focus,
+                # closes it then. A box Esc closed would be gone by now
+                # (a later close is not caught, and harms nothing).
+                self.x.key("Escape")
+                time.sleep(0.5)
+                if windows.window_with_title(self.x, self.program, layout.ABOUT_TITLE, 0) is None:
+                    raise Failure("Esc closed the About box")
+            self.x.key("Return")
         elif how == "ok":
             origin = self.x.client_origin(box)
             if origin:
