@@ -452,6 +452,7 @@ private:
     std::optional<QRect> windowGeometry(const QString &windowId);
     void chooseFile(const QString &dialogTitle, const QString &typedPath);
     void pressEnterIn(const QString &windowTitle);
+    void loadPositionFile(const QString &name, const QByteArray &contents);
     QByteArray savedPosition(const QString &name);
     QImage screenshot();
     void waitForScreen(const QList<QImage> &acceptable);
@@ -664,6 +665,18 @@ void E2eXvfbTest::pressEnterIn(const QString &windowTitle)
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     QVERIFY2(waitForWindowGone(windowTitle),
              qPrintable(windowTitle + QStringLiteral(" is still open after Enter")));
+}
+
+// Writes a position file of that name into the test's folder and loads it
+// with "Nahrát pozici".
+void E2eXvfbTest::loadPositionFile(const QString &name, const QByteArray &contents)
+{
+    QFile file(m_files.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(contents), qint64(contents.size()));
+    file.close();
+    QVERIFY(clickButton(kLoadPositionButton));
+    chooseFile(kOpenDialogTitle, file.fileName());
 }
 
 // The view in the fields, as "Uložit pozici" writes it to a file of that
@@ -1115,12 +1128,7 @@ void E2eXvfbTest::zoomAfterAModalWindowIsUnderThePointer()
         QVERIFY(clickButton(kAboutButton));
         pressEnterIn(kAboutBoxTitle);
     } else if (window == u"error box") {
-        QFile file(m_files.filePath(QStringLiteral("unreadable.pos")));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(kUnreadableViewFile), qint64(kUnreadableViewFile.size()));
-        file.close();
-        QVERIFY(clickButton(kLoadPositionButton));
-        chooseFile(kOpenDialogTitle, file.fileName());
+        loadPositionFile(QStringLiteral("unreadable.pos"), kUnreadableViewFile);
         if (QTest::currentTestFailed())
             return;
         pressEnterIn(kErrorBoxTitle);
@@ -1200,12 +1208,7 @@ void E2eXvfbTest::closingTheWindowEndsTheProgram()
         return;
     int timeoutMs = kScreenTimeoutMs;
     if (duringRender) {
-        QFile file(m_files.filePath(QStringLiteral("long.pos")));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(kLongRenderFile), qint64(kLongRenderFile.size()));
-        file.close();
-        QVERIFY(clickButton(kLoadPositionButton));
-        chooseFile(kOpenDialogTitle, file.fileName());
+        loadPositionFile(QStringLiteral("long.pos"), kLongRenderFile);
         if (QTest::currentTestFailed())
             return;
         // The render is under way once the program keeps a processor busy.
