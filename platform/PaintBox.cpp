@@ -21,8 +21,8 @@
 // control its hover leave while it delivers the move, and the move arrives
 // here with the leave's position in the window, (-1, -1). A position in the
 // window that is the event's floors to its rounded position or to the one
-// before; one that does not is not the event's, and the rounded position is
-// the one to go by.
+// before (rounding moves it by half a pixel at most); one that does not is
+// not the event's, and the rounded position is the one to go by.
 QPoint PaintBox::pixelAt(const QSinglePointEvent *event) const
 {
     const QPointF inWindow = mapFrom(window(), event->scenePosition());
