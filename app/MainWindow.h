@@ -83,6 +83,9 @@ public:
     void goForward();
     // Called by a render once it has read the view in the fields.
     void recordView(const ViewFields &view);
+    // Called by a render whose view could not be read, or is too deep: it
+    // draws nothing, so going back shows the picture on screen first.
+    void refuseView() { m_history.refuse(); }
 
     // The eight fields, read and written together.
     ViewFields viewFields() const;

@@ -190,11 +190,20 @@ void describePicture(MainWindow &window, const ViewFields &fields, PictureDescri
 bool drawView(MainWindow &window, const ViewFields &fields)
 {
     RenderState &state = window.renderState();
-    const View view = readRenderView(fields);
-    state.limit = view.limit;
     // Only a view that could be read is one to come back to: texts that are
-    // not numbers would only bring their message back.
-    std::shared_ptr<DeepView> deep = view.deep ? deepViewOf(fields, view.limit) : nullptr;
+    // not numbers, or a view too deep, would only bring their message back.
+    // Such a view draws nothing, so the picture on screen stays the one to
+    // go back to.
+    View view;
+    std::shared_ptr<DeepView> deep;
+    try {
+        view = readRenderView(fields);
+        state.limit = view.limit;
+        deep = view.deep ? deepViewOf(fields, view.limit) : nullptr;
+    } catch (...) {
+        window.refuseView();
+        throw;
+    }
     window.recordView(fields);
     Clock::time_point lastEvents = Clock::now();
     if (deep && !completeOrbit(*deep, state, lastEvents))

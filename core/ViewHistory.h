@@ -20,6 +20,11 @@
 // nothing, so the entries ahead stay. Beyond the capacity the oldest entry
 // goes. back() and forward() make the previous or next entry current and
 // return it; at either end they return nothing and change nothing.
+//
+// A view asked for that drew nothing (refuse()) is no entry: the picture on
+// screen is still the current entry's, though the fields have moved on, so
+// the next back() returns the current entry itself, and only the back()
+// after it the one before.
 class ViewHistory {
 public:
     struct Entry {
@@ -34,6 +39,9 @@ public:
     explicit ViewHistory(std::size_t capacity = kDefaultCapacity);
 
     void record(const Entry &view);
+    // The view asked for last was not drawn. record(), and back() or
+    // forward() returning an entry, end this.
+    void refuse();
     std::optional<Entry> back();
     std::optional<Entry> forward();
 
@@ -45,4 +53,5 @@ private:
     std::size_t m_capacity;
     std::deque<Entry> m_entries;
     std::size_t m_current = 0;
+    bool m_refused = false;
 };

@@ -2,6 +2,7 @@
 
 #include "AccessibleControls.h"
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -14,10 +15,23 @@
 // the next image pixel for the right half of each one. The event's own and
 // global positions come already rounded; only its position in the window
 // keeps the fraction.
-QPoint PaintBox::pixelAt(const QMouseEvent *event) const
+//
+// But not always: when one move takes the pointer off a control that shows
+// hovering (a button) and onto the image, as a jump does, Qt 6.4 sends that
+// control its hover leave while it delivers the move, and the move arrives
+// here with the leave's position in the window, (-1, -1). A position in the
+// window that is the event's floors to its rounded position or to the one
+// before (rounding moves it by half a pixel at most); one that does not is
+// not the event's, and the rounded position is the one to go by.
+QPoint PaintBox::pixelAt(const QSinglePointEvent *event) const
 {
-    const QPointF position = mapFrom(window(), event->scenePosition());
-    return {qFloor(position.x()), qFloor(position.y())};
+    const QPointF inWindow = mapFrom(window(), event->scenePosition());
+    const QPoint floored(qFloor(inWindow.x()), qFloor(inWindow.y()));
+    const QPoint rounded = event->position().toPoint();
+    auto belongs = [](int floor, int round) { return floor == round || floor == round - 1; };
+    if (belongs(floored.x(), rounded.x()) && belongs(floored.y(), rounded.y()))
+        return floored;
+    return rounded;
 }
 
 PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
@@ -33,6 +47,18 @@ void PaintBox::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event);
     emit mouseMoved(at.x(), at.y());
+}
+
+void PaintBox::enterEvent(QEnterEvent *event)
+{
+    // Coming onto the image is a move too, and sometimes the only one the
+    // toolkit tells of: a window that covered the image closes under the
+    // pointer, or the pointer moved over the image while a modal window
+    // kept its moves from the main window.
+    const QPoint at = pixelAt(event);
+    if (rect().contains(at))
+        emit mouseMoved(at.x(), at.y());
+    QWidget::enterEvent(event);
 }
 
 void PaintBox::mousePressEvent(QMouseEvent *event)

@@ -5,13 +5,16 @@
 
 #include <functional>
 
+class QEnterEvent;
+class QSinglePointEvent;
 class QWindow;
 
 // A transparent input overlay: it draws nothing itself and reports pointer
-// moves, clicks of the primary and of the secondary button, and the moments
-// its area has to be painted again because the window system exposed the
-// window. The second press of a primary double-click is not a click; a
-// quick second click of the secondary button is one.
+// moves (the pointer coming onto it is one), clicks of the primary and of
+// the secondary button, and the moments its area has to be painted again
+// because the window system exposed the window. The second press of a
+// primary double-click is not a click; a quick second click of the
+// secondary button is one.
 // It takes the keyboard focus from Tab only (a click leaves the focus where
 // it is) and, while it has it, reports the keys that stand for the pointer
 // and its buttons; the keypad's keys count as the main ones.
@@ -40,6 +43,7 @@ signals:
     void backspacePressed();
 
 protected:
+    void enterEvent(QEnterEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -51,7 +55,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QPoint pixelAt(const QMouseEvent *event) const;
+    QPoint pixelAt(const QSinglePointEvent *event) const;
     bool reportKey(const QKeyEvent &event);
 
     QPointer<QWindow> m_watchedWindow;

@@ -71,6 +71,8 @@ void altRight(MainWindow &form)
 
 } // namespace
 
+Q_DECLARE_METATYPE(FieldView)
+
 namespace QTest {
 template <> char *toString(const FieldView &view)
 {
@@ -238,26 +240,69 @@ private slots:
         QCOMPARE(fieldsOf(*form), slow);
     }
 
-    void aViewThatCannotBeReadIsNotRecorded()
+    void aRefusedViewIsNotAStep_data()
     {
+        // The view on screen before the refusal, and how the refused view is
+        // asked for: the draw button with the right edge typed, or a zoom.
+        QTest::addColumn<FieldView>("shown");
+        QTest::addColumn<QString>("typedRight");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("a text that is not a number") << FieldView{{"-1", "0", "-0,5", "0,5"}, 40} << "x"
+                                                     << "'x' is not a valid floating point value.";
+        // The narrowest view drawn: its zoom is narrower still.
+        QTest::newRow("a zoom too deep") << FieldView{{"0", "1E-4400", "0", "1E-4400"}, 30} << QString()
+                                         << "Výřez je příliš hluboký nebo leží příliš daleko, program ho "
+                                            "nenakreslí.";
+    }
+    void aRefusedViewIsNotAStep()
+    {
+        QFETCH(FieldView, shown);
+        QFETCH(QString, typedRight);
+        QFETCH(QString, message);
         auto form = startMainWindow();
         QVERIFY(form);
-        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
-        QVERIFY(waitUntilIdle(*form));
-        const FieldView zoomed = fieldsOf(*form);
-        form->rightField->setText(QStringLiteral("x"));
-        QString shown;
-        ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        setView(*form, shown.texts[0], shown.texts[1], shown.texts[2], shown.texts[3], shown.maxIter);
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(fieldsOf(*form), shown);
+
+        QString shownMessage;
+        ModalDriver driver([&](QWidget *box) { shownMessage = acceptErrorBox(box); });
+        if (typedRight.isEmpty()) {
+            QTest::mouseMove(form->imageOverlay, QPoint(300, 300));
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                              inWindow(*form, form->imageOverlay, {300, 300}));
+        } else {
+            form->rightField->setText(typedRight);
+            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        }
         QVERIFY(driver.fired());
-        QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
-        // Back goes to the view before the last one shown, and clears the
-        // busy flag the failed render left, as the draw button does.
-        form->goBack();
-        QCOMPARE(fieldsOf(*form), kDefaultView);
-        QVERIFY(!form->renderState().busy);
-        form->goForward();
-        QCOMPARE(fieldsOf(*form), zoomed);
+        QCOMPARE(shownMessage, message);
+        QVERIFY(!(fieldsOf(*form) == shown));
+
+        // Back goes to the picture on screen, and clears the busy flag the
+        // failed render left, as the draw button does; the next Back goes
+        // on from there. (The error box took the window's activation, and
+        // with it the keys: forward is called directly.)
+        const struct {
+            std::function<void()> input;
+            const FieldView &view;
+        } steps[] = {
+            {[&] { rightClick(*form); }, shown},
+            {[&] { rightClick(*form); }, kDefaultView},
+            {[&] { form->goForward(); }, shown},
+        };
+        for (const auto &step : steps) {
+            form->renderState().picture.setPixel(0, 0, kMarker);
+            step.input();
+            QVERIFY(waitUntilIdle(*form));
+            QCOMPARE(fieldsOf(*form), step.view);
+            QVERIFY(!form->renderState().busy);
+            QVERIFY(form->renderState().picture.pixel(0, 0) != kMarker);
+        }
+        // Nothing is ahead: the refused view is no entry.
         form->renderState().picture.setPixel(0, 0, kMarker);
         form->goForward();
         QCOMPARE(form->renderState().picture.pixel(0, 0), kMarker);

@@ -46,8 +46,9 @@ class ViewHistoryTest : public QObject {
 private slots:
     void script_data()
     {
-        // A letter records that view, "<" goes back, ">" forward; moves
-        // lists what each "<" or ">" returned ("-" for nothing).
+        // A letter records that view, "<" goes back, ">" forward, "!" is a
+        // view asked for that drew nothing; moves lists what each "<" or ">"
+        // returned ("-" for nothing).
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("moves");
         QTest::addColumn<QString>("state");
@@ -85,6 +86,27 @@ private slots:
         QTest::newRow("only the limit differs") << "aA<"
                                                 << "a"
                                                 << "[a] A";
+        QTest::newRow("back after a refused view shows the current one") << "ab!<<"
+                                                                         << "ba"
+                                                                         << "[a] b";
+        QTest::newRow("a refused view with one entry") << "a!<<"
+                                                       << "a-"
+                                                       << "[a]";
+        QTest::newRow("two refused views are one step") << "ab!!<"
+                                                        << "b"
+                                                        << "a [b]";
+        QTest::newRow("a view drawn after a refused one") << "ab!c<"
+                                                          << "b"
+                                                          << "a [b] c";
+        QTest::newRow("forward from a refused view") << "abc<!><"
+                                                     << "bcb"
+                                                     << "a [b] c";
+        QTest::newRow("forward at the end keeps the refusal") << "ab!><"
+                                                              << "-b"
+                                                              << "a [b]";
+        QTest::newRow("refused with no entries") << "!<>"
+                                                 << "--"
+                                                 << "";
     }
     void script()
     {
@@ -97,6 +119,8 @@ private slots:
             if (c == u'<' || c == u'>') {
                 const auto view = c == u'<' ? history.back() : history.forward();
                 returned += view ? nameOf(*view) : QStringLiteral("-");
+            } else if (c == u'!') {
+                history.refuse();
             } else {
                 history.record(viewOf(c.toLatin1()));
             }

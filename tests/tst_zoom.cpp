@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "ReferenceRender.h"
 
+#include <QEnterEvent>
 #include <QExposeEvent>
 #include <QTest>
 #include <QTimer>
@@ -143,6 +144,49 @@ private slots:
         QCOMPARE(canvasAfter, canvasBefore);
         QCOMPARE(textsAfterClick, (QStringList{"-2", "0,5", "-1,25", "1,25"}));
         QCOMPARE(form->limitField->value(), 30);
+    }
+
+    void thePointerComingInIsRecorded_data()
+    {
+        // Where the pointer was in the window before, and whether it comes
+        // onto the image by a move or shows up there without one (a window
+        // over the image closed under it).
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("a jump from a button") << "savePositionButton" << true;
+        QTest::newRow("a jump from the window's margin") << "" << true;
+        QTest::newRow("there without a move") << "" << false;
+    }
+    void thePointerComingInIsRecorded()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, moves);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const QPoint target(300, 300);
+        const QPoint targetInWindow = form->imageOverlay->mapTo(form.get(), target);
+        QPoint start(form->width() - 1, form->height() - 1);
+        if (!from.isEmpty()) {
+            auto *control = form->findChild<QWidget *>(from);
+            QVERIFY(control);
+            start = control->mapTo(form.get(), control->rect().center());
+        }
+        QTest::mouseMove(form->windowHandle(), start);
+        QCOMPARE(form->childAt(start), from.isEmpty() ? nullptr : form->findChild<QWidget *>(from));
+        if (moves) {
+            // Through the window, as the window system delivers it.
+            QTest::mouseMove(form->windowHandle(), targetInWindow);
+        } else {
+            QEnterEvent enter(target, targetInWindow, form->imageOverlay->mapToGlobal(QPointF(target)));
+            QCoreApplication::sendEvent(form->imageOverlay, &enter);
+        }
+        QCOMPARE(form->pointer(), target);
+        QCOMPARE(canvasPixel(*form, 251, 251), qRgb(255, 255, 255));
+        QCOMPARE(canvasPixel(*form, 348, 348), qRgb(255, 255, 255));
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, targetInWindow);
+        QVERIFY(waitUntilIdle(*form));
+        QCOMPARE(textsOf(*form), (QStringList{"-0,954166666666667", "-0,545833333333333",
+                                              "-0,204166666666667", "0,204166666666667"}));
     }
 
     void exposeRepaintsImageAndSquare()

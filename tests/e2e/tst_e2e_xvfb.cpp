@@ -3,6 +3,8 @@
 // ImageMagick's import and compared pixel by pixel with the independent
 // reference render. Every test function gets a freshly started program, so
 // each begins at the default view with the pointer never over the image.
+#include "DeepZoom.h"
+#include "NumberText.h"
 #include "ReferenceRender.h"
 #include "ToolkitArguments.h"
 
@@ -43,6 +45,8 @@ constexpr int kImageSize = 600;
 constexpr int kScreenTimeoutMs = 30000;
 constexpr int kToolTimeoutMs = 20000;
 constexpr int kPollMs = 50;
+// Longer than the toolkit's double-click interval (400 ms by default).
+constexpr int kDoubleClickPauseMs = 1000;
 const QSize kScreenSize(1024, 768);
 // Room for the window at twice its size.
 const QSize kScaledScreenSize(1700, 1300);
@@ -61,6 +65,9 @@ const QByteArray kZoomedViewFile =
     "iter=40\nr=1\ng=2\nb=3\n";
 const QByteArray kDefaultViewFile = "[window]\ntopleft.rel=-2\ntopleft.img=0,5\nbottomright.rel=-1,25\n"
                                     "bottomright.img=1,25\niter=30\nr=1\ng=2\nb=3\n";
+// Its left edge is not a number, so its render fails.
+const QByteArray kUnreadableViewFile = "[window]\ntopleft.rel=x\ntopleft.img=0,5\nbottomright.rel=-1,25\n"
+                                       "bottomright.img=1,25\niter=30\nr=1\ng=2\nb=3\n";
 // Near the neck at -0.75 with the largest limit a single pixel takes about a
 // tenth of a second, the whole image hours.
 const QByteArray kLongRenderFile = "[window]\ntopleft.rel=-0,7500001\ntopleft.img=-0,7499999\n"
@@ -78,12 +85,16 @@ const QString kMainWindowTitle = QStringLiteral("^Quelvora v 1\\.2$");
 const QString kSaveDialogTitle = QStringLiteral("^(Save As|Ulo.+ jako)$");
 const QString kOpenDialogTitle = QStringLiteral("^(Open|Otev.+t)$");
 const QString kAboutBoxTitle = QStringLiteral("^O programu\\.\\.\\.$");
+// The error box is titled with the program's name.
+const QString kErrorBoxTitle = QStringLiteral("^Quelvora$");
 
 // Buttons of the main window, in its client coordinates.
 const QRect kSavePositionButton(616, 224, 81, 25);
 const QRect kLoadPositionButton(704, 224, 89, 25);
 const QRect kSavePictureButton(648, 496, 113, 25);
 const QRect kAboutButton(648, 568, 113, 33);
+const QRect kDefaultsButton(648, 464, 113, 25);
+const QRect kDrawButton(648, 536, 113, 33);
 
 // The About box's first link, in its client coordinates: where its caption
 // starts, and a point on it.
@@ -94,7 +105,8 @@ const QRect kAboutOkButton(160, 163, 81, 25);
 
 // Test functions that run with a window manager that frames the windows
 // (openbox); the others run on the bare server.
-const QStringList kFramedTests{QStringLiteral("windowsAreCentredWithTheirFrames")};
+const QStringList kFramedTests{QStringLiteral("windowsAreCentredWithTheirFrames"),
+                               QStringLiteral("zoomAfterAModalWindowIsUnderThePointer")};
 const QRgb kLinkColour = qRgb(0, 0, 255);
 const QRgb kLinkHoverColour = qRgb(0, 255, 255);
 
@@ -411,6 +423,8 @@ private slots:
     void savePictureWritesTheImageWithoutTheSquare();
     void keyboardStartsAtTheDefaultsButton();
     void aboutBoxIgnoresEscAndClosesWithOk();
+    void zoomAfterAModalWindowIsUnderThePointer_data();
+    void zoomAfterAModalWindowIsUnderThePointer();
     void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
     void packagedProgramShowsTheFileGiven();
@@ -443,6 +457,9 @@ private:
     bool giveKeyboard(const QString &windowId);
     std::optional<QRect> windowGeometry(const QString &windowId);
     void chooseFile(const QString &dialogTitle, const QString &typedPath);
+    void pressEnterIn(const QString &windowTitle);
+    void loadPositionFile(const QString &name, const QByteArray &contents);
+    QByteArray savedPosition(const QString &name);
     QImage screenshot();
     void waitForScreen(const QList<QImage> &acceptable);
     void waitForScreen(const QImage &expected)
@@ -649,6 +666,48 @@ void E2eXvfbTest::chooseFile(const QString &dialogTitle, const QString &typedPat
     QVERIFY2(
         waitForWindowGone(dialogTitle),
         qPrintable(QStringLiteral("the file dialog is still open after typing %1 and Enter").arg(typedPath)));
+}
+
+// Closes a window that has just been asked for with Enter on its focused
+// button.
+void E2eXvfbTest::pressEnterIn(const QString &windowTitle)
+{
+    const QString window = waitForWindow(windowTitle);
+    QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no window titled %1 appeared").arg(windowTitle)));
+    QVERIFY2(waitForKeyboardFocus(window),
+             qPrintable(windowTitle + QStringLiteral(" did not get the keyboard")));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY2(waitForWindowGone(windowTitle),
+             qPrintable(windowTitle + QStringLiteral(" is still open after Enter")));
+}
+
+// Writes a position file of that name into the test's folder and loads it
+// with "Nahrát pozici".
+void E2eXvfbTest::loadPositionFile(const QString &name, const QByteArray &contents)
+{
+    QFile file(m_files.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(contents), qint64(contents.size()));
+    file.close();
+    QVERIFY(clickButton(kLoadPositionButton));
+    chooseFile(kOpenDialogTitle, file.fileName());
+}
+
+// The view in the fields, as "Uložit pozici" writes it to a file of that
+// name in the test's folder; empty when it was not written.
+QByteArray E2eXvfbTest::savedPosition(const QString &name)
+{
+    const QString typed = m_files.filePath(name);
+    const QString file = typed + QStringLiteral(".pos");
+    QFile::remove(file);
+    if (!clickButton(kSavePositionButton))
+        return {};
+    chooseFile(kSaveDialogTitle, typed);
+    QFile saved(file);
+    if (QTest::currentTestFailed() || !pollUntil([&] { return QFileInfo::exists(file); }) ||
+        !saved.open(QIODevice::ReadOnly))
+        return {};
+    return saved.readAll();
 }
 
 QImage E2eXvfbTest::screenshot()
@@ -1068,6 +1127,119 @@ void E2eXvfbTest::aboutBoxIgnoresEscAndClosesWithOk()
 #endif
 }
 
+void E2eXvfbTest::zoomAfterAModalWindowIsUnderThePointer_data()
+{
+    // How the modal window is opened and closed, and whether the pointer
+    // then jumps onto the image at kZoomPoint (true) or stays where it
+    // closed the window.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("jump");
+    QTest::newRow("position saved") << "save position" << true;
+    QTest::newRow("position dialog cancelled") << "cancel loading" << true;
+    QTest::newRow("picture saved") << "save picture" << true;
+    QTest::newRow("About box closed with Enter") << "About box" << true;
+    QTest::newRow("error box, then a draw") << "error box" << true;
+    QTest::newRow("OK of the About box over the image") << "About box over the image" << false;
+}
+
+// The pointer comes onto the image in one step, as a tablet tap or a
+// fast hand moves it, right after a modal window; or the window closes
+// under it where it covered the image. The click zooms around that place.
+void E2eXvfbTest::zoomAfterAModalWindowIsUnderThePointer()
+{
+#ifdef QUELVORA_E2E_HAVE_XCB
+    QFETCH(QString, window);
+    QFETCH(bool, jump);
+    // init() started openbox before the program.
+    const auto main = waitUntilCentred(m_windowId);
+    QVERIFY(main);
+    m_clientOrigin = main->client.topLeft();
+    waitForScreen(referenceImage(kDefaultView));
+    if (QTest::currentTestFailed())
+        return;
+
+    QPoint zoomPoint = kZoomPoint;
+    if (window == u"save position") {
+        QVERIFY(clickButton(kSavePositionButton));
+        chooseFile(kSaveDialogTitle, m_files.filePath(QStringLiteral("before")));
+    } else if (window == u"cancel loading") {
+        QVERIFY(clickButton(kLoadPositionButton));
+        const QString dialog = waitForWindow(kOpenDialogTitle);
+        QVERIFY2(!dialog.isEmpty(), "the load dialog did not appear");
+        QVERIFY2(waitForKeyboardFocus(dialog), "the load dialog did not get the keyboard");
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY2(waitForWindowGone(kOpenDialogTitle), "Esc did not cancel the load dialog");
+    } else if (window == u"save picture") {
+        QVERIFY(clickButton(kSavePictureButton));
+        chooseFile(kSaveDialogTitle, m_files.filePath(QStringLiteral("before")));
+    } else if (window == u"About box") {
+        QVERIFY(clickButton(kAboutButton));
+        pressEnterIn(kAboutBoxTitle);
+    } else if (window == u"error box") {
+        loadPositionFile(QStringLiteral("unreadable.pos"), kUnreadableViewFile);
+        if (QTest::currentTestFailed())
+            return;
+        pressEnterIn(kErrorBoxTitle);
+        if (QTest::currentTestFailed())
+            return;
+        // The failed render leaves the program busy until a draw.
+        QVERIFY(clickButton(kDefaultsButton));
+        QVERIFY(clickButton(kDrawButton));
+        waitForScreen(referenceImage(kDefaultView));
+    } else {
+        // The square is at a place of its own first, where the click must
+        // not go.
+        QVERIFY(movePointer(screenPoint(QPoint(100, 100))));
+        waitForScreen(withSelectionSquare(referenceImage(kDefaultView), QPoint(100, 100)));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(waitForKeyboardFocus(m_windowId), "the main window did not get the keyboard");
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
+        const QString box = waitForWindow(kAboutBoxTitle);
+        QVERIFY2(!box.isEmpty(), "F1 did not show the About box");
+        const auto shown = waitUntilCentred(box);
+        QVERIFY(shown);
+        const QPoint ok = shown->client.topLeft() + kAboutOkButton.center();
+        zoomPoint = ok - m_clientOrigin;
+        QVERIFY2(QRect(0, 0, kImageSize, kImageSize).contains(zoomPoint),
+                 qPrintable(QStringLiteral("the About box's OK is not over the image but at (%1, %2) in it")
+                                .arg(zoomPoint.x())
+                                .arg(zoomPoint.y())));
+        QVERIFY(movePointer(ok));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY2(waitForWindowGone(kAboutBoxTitle), "a click on OK did not close the About box");
+        // A press soon after at the same place would be the second half of a
+        // double-click, which is no click.
+        QThread::msleep(kDoubleClickPauseMs);
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    if (jump)
+        QVERIFY(movePointer(screenPoint(zoomPoint)));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+
+    const ZoomedView zoomed = zoomTexts("-2", "0,5", "-1,25", "1,25", zoomPoint.x(), zoomPoint.y(), ",");
+    auto value = [](const std::string &text) { return NumberText::parse(text, ",").value(); };
+    const ReferenceView view{value(zoomed.left), value(zoomed.right), value(zoomed.top), value(zoomed.bottom),
+                             40};
+    const QImage image = referenceImage(view);
+    // A repaint after the render may add the square around the pointer.
+    waitForScreen({image, withSelectionSquare(image, zoomPoint)});
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray expected =
+        QStringLiteral("[window]\ntopleft.rel=%1\ntopleft.img=%2\nbottomright.rel=%3\n"
+                       "bottomright.img=%4\niter=40\nr=1\ng=2\nb=3\n")
+            .arg(QString::fromStdString(zoomed.left), QString::fromStdString(zoomed.right),
+                 QString::fromStdString(zoomed.top), QString::fromStdString(zoomed.bottom))
+            .toUtf8();
+    QCOMPARE(savedPosition(QStringLiteral("after")), expected);
+#else
+    QSKIP("built without the xcb library, so the window manager's frames cannot be read");
+#endif
+}
+
 void E2eXvfbTest::closingTheWindowEndsTheProgram_data()
 {
     QTest::addColumn<bool>("duringRender");
@@ -1084,12 +1256,7 @@ void E2eXvfbTest::closingTheWindowEndsTheProgram()
         return;
     int timeoutMs = kScreenTimeoutMs;
     if (duringRender) {
-        QFile file(m_files.filePath(QStringLiteral("long.pos")));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(kLongRenderFile), qint64(kLongRenderFile.size()));
-        file.close();
-        QVERIFY(clickButton(kLoadPositionButton));
-        chooseFile(kOpenDialogTitle, file.fileName());
+        loadPositionFile(QStringLiteral("long.pos"), kLongRenderFile);
         if (QTest::currentTestFailed())
             return;
         // The render is under way once the program keeps a processor busy.
