@@ -83,27 +83,33 @@ ReferenceOrbit orbitOf(const MpfrValue &left, const MpfrValue &right, const Mpfr
     return ReferenceOrbit(midpoint(left, right, precision), im, precision, maxIter, maxStoredSteps);
 }
 
-// k * v exactly: |k| <= kMaxImageSide < 2^17.
-MpfrValue timesExactly(const MpfrValue &v, long k)
+// The offsets a + (k/n)(b - a) - reference for k = 0 .. n - 1, that is
+// ((n - k) a + k b - n reference) / n, the sum exact and then rounded to 128
+// bits before the division: off from the correctly rounded extended value
+// only when the quotient lies within 2^-64 of its units of a tie.
+//
+// The terms hold k * v exactly (|k| <= kMaxImageSide < 2^17) at up to the
+// corners' precision, some 66,000 bits for texts of 20,000 digits. One set
+// of them serves the whole axis: made afresh for each of the window's 1,200
+// offsets they were 48 MB of allocations for texts that long, which under
+// AddressSanitizer (fresh pages for every block while freed ones wait in
+// quarantine) held the window's thread for up to a second.
+void fillOffsets(std::vector<long double> &offsets, const MpfrValue &a, const MpfrValue &b,
+                 const MpfrValue &reference, int n)
 {
-    MpfrValue product(v.precision() + 17);
-    mpfr_mul_si(product.get(), v.get(), k, MPFR_RNDN);
-    return product;
-}
-
-// a + (k/n)(b - a) - reference, that is ((n - k) a + k b - n reference) / n,
-// the sum exact and then rounded to 128 bits before the division: off from
-// the correctly rounded extended value only when the quotient lies within
-// 2^-64 of its units of a tie.
-long double offsetOf(const MpfrValue &a, const MpfrValue &b, const MpfrValue &reference, int k, int n)
-{
-    MpfrValue terms[3] = {timesExactly(a, n - k), timesExactly(b, k), timesExactly(reference, -n)};
+    MpfrValue terms[3] = {MpfrValue(a.precision() + 17), MpfrValue(b.precision() + 17),
+                          MpfrValue(reference.precision() + 17)};
     mpfr_ptr pointers[3] = {terms[0].get(), terms[1].get(), terms[2].get()};
-    MpfrValue sum(kOffsetSumBits);
-    mpfr_sum(sum.get(), pointers, 3, MPFR_RNDN);
-    MpfrValue quotient(64);
-    mpfr_div_ui(quotient.get(), sum.get(), static_cast<unsigned long>(n), MPFR_RNDN);
-    return mpfr_get_ld(quotient.get(), MPFR_RNDN);
+    MpfrValue sum(kOffsetSumBits), quotient(64);
+    offsets.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        mpfr_mul_si(terms[0].get(), a.get(), n - k, MPFR_RNDN);
+        mpfr_mul_si(terms[1].get(), b.get(), k, MPFR_RNDN);
+        mpfr_mul_si(terms[2].get(), reference.get(), -n, MPFR_RNDN);
+        mpfr_sum(sum.get(), pointers, 3, MPFR_RNDN);
+        mpfr_div_ui(quotient.get(), sum.get(), static_cast<unsigned long>(n), MPFR_RNDN);
+        offsets.push_back(mpfr_get_ld(quotient.get(), MPFR_RNDN));
+    }
 }
 
 } // namespace
@@ -113,12 +119,8 @@ DeepView::DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValu
                    int height)
     : m_orbit(orbitOf(left, right, top, bottom, maxIter, maxStoredSteps, std::max(width, height)))
 {
-    m_columnOffsets.reserve(static_cast<std::size_t>(width));
-    for (int k = 0; k < width; ++k)
-        m_columnOffsets.push_back(offsetOf(left, right, m_orbit.pointRe(), k, width));
-    m_rowOffsets.reserve(static_cast<std::size_t>(height));
-    for (int k = 0; k < height; ++k)
-        m_rowOffsets.push_back(offsetOf(top, bottom, m_orbit.pointIm(), k, height));
+    fillOffsets(m_columnOffsets, left, right, m_orbit.pointRe(), width);
+    fillOffsets(m_rowOffsets, top, bottom, m_orbit.pointIm(), height);
 }
 
 std::uint64_t DeepView::orbitSliceSteps() const

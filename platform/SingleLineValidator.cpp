@@ -1,8 +1,13 @@
 #include "SingleLineValidator.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 qsizetype firstLineEnd(const QString &text, qsizetype from = 0, qsizetype to = -1)
@@ -15,6 +20,19 @@ qsizetype firstLineEnd(const QString &text, qsizetype from = 0, qsizetype to = -
     }
     return -1;
 }
+
+// The clipboard a paste by this event takes its text from, if it is one.
+std::optional<QClipboard::Mode> pasteSource(const QEvent &event)
+{
+    if (event.type() == QEvent::KeyPress &&
+        static_cast<const QKeyEvent &>(event).matches(QKeySequence::Paste))
+        return QClipboard::Clipboard;
+    if (event.type() == QEvent::MouseButtonRelease &&
+        static_cast<const QMouseEvent &>(event).button() == Qt::MiddleButton &&
+        QGuiApplication::clipboard()->supportsSelection())
+        return QClipboard::Selection;
+    return std::nullopt;
+}
 } // namespace
 
 SingleLineValidator::SingleLineValidator(QLineEdit *edit, int maxLength, std::function<void()> onCut)
@@ -24,7 +42,41 @@ SingleLineValidator::SingleLineValidator(QLineEdit *edit, int maxLength, std::fu
 
 void SingleLineValidator::install(QLineEdit *edit, int maxLength, std::function<void()> onCut)
 {
-    edit->setValidator(new SingleLineValidator(edit, maxLength, std::move(onCut)));
+    auto *validator = new SingleLineValidator(edit, maxLength, std::move(onCut));
+    edit->setValidator(validator);
+    if (maxLength > 0) {
+        // One more than the bound, so that the validator still sees a text
+        // that was too long and can tell.
+        edit->setMaxLength(maxLength + 1);
+        edit->installEventFilter(validator);
+    }
+}
+
+bool SingleLineValidator::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    const std::optional<QClipboard::Mode> source = pasteSource(*event);
+    if (!edit || edit->isReadOnly() || !source)
+        return false;
+    QString pasted = QGuiApplication::clipboard()->text(*source);
+    if (pasted.size() <= kLongPaste)
+        return false;
+    // As Qt pastes: the first line, over the selection from the keyboard, at
+    // the cursor (which the press put there) from the middle button, cut to
+    // the room the edit's maximum length leaves.
+    const QString before = edit->text();
+    qsizetype start = edit->cursorPosition(), end = start;
+    if (*source == QClipboard::Clipboard && edit->hasSelectedText()) {
+        start = edit->selectionStart();
+        end = edit->selectionEnd();
+    }
+    if (const qsizetype lineEnd = firstLineEnd(pasted); lineEnd >= 0)
+        pasted.truncate(lineEnd);
+    pasted.truncate(std::max<qsizetype>(0, edit->maxLength() - (before.size() - (end - start))));
+    edit->setText(before.left(start) + pasted + before.mid(end));
+    edit->setCursorPosition(static_cast<int>(std::min(start + pasted.size(), edit->text().size())));
+    event->accept();
+    return true;
 }
 
 QString SingleLineValidator::keepFirstLine(const QString &before, const QString &after, int &cursor)

@@ -19,7 +19,19 @@ public:
     // the text: a longer one (a paste, a drop, setText) is cut at it, and
     // onCut is called once the edit has taken the cut text, so that the
     // user can be told.
+    //
+    // A bounded edit also takes a paste of more than kLongPaste characters
+    // from the keyboard (Ctrl+V, Shift+Insert) or the middle button as one
+    // new text, as setText would, rather than through Qt's insertion: Qt 6.4
+    // copies the inserted text once for each of its characters (for the
+    // undo steps), so that 20,000 characters held the window's thread for
+    // seconds under AddressSanitizer. Undo does not reach back past such a
+    // paste. Other ways in (the context menu, a drop) still insert, and the
+    // edit's own maximum length, one above the bound, keeps them to about
+    // 20,000 copies of 20,000 characters.
     static void install(QLineEdit *edit, int maxLength = 0, std::function<void()> onCut = {});
+
+    static constexpr int kLongPaste = 1000;
 
     State validate(QString &input, int &pos) const override;
 
@@ -28,6 +40,9 @@ public:
     // When after is not such an insertion, the whole text is cut at its
     // first line end. cursor moves with the cut.
     static QString keepFirstLine(const QString &before, const QString &after, int &cursor);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     SingleLineValidator(QLineEdit *edit, int maxLength, std::function<void()> onCut);

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <gmp.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,37 @@ MpfrValue number(const char *text, mpfr_prec_t bits = kTestBits)
     mpfr_set_str(value.get(), text, 0, MPFR_RNDN);
     return value;
 }
+
+// Counts the bytes GMP's allocator hands out while it lives (one thread).
+class AllocationCount {
+public:
+    AllocationCount()
+    {
+        mp_get_memory_functions(&s_allocate, &s_reallocate, &s_free);
+        s_bytes = 0;
+        mp_set_memory_functions(
+            [](std::size_t size) {
+                s_bytes += size;
+                return s_allocate(size);
+            },
+            [](void *block, std::size_t oldSize, std::size_t newSize) {
+                s_bytes += newSize;
+                return s_reallocate(block, oldSize, newSize);
+            },
+            s_free);
+    }
+    ~AllocationCount() { mp_set_memory_functions(s_allocate, s_reallocate, s_free); }
+    AllocationCount(const AllocationCount &) = delete;
+    AllocationCount &operator=(const AllocationCount &) = delete;
+
+    std::size_t bytes() const { return s_bytes; }
+
+private:
+    static inline void *(*s_allocate)(std::size_t) = nullptr;
+    static inline void *(*s_reallocate)(void *, std::size_t, std::size_t) = nullptr;
+    static inline void (*s_free)(void *, std::size_t) = nullptr;
+    static inline std::size_t s_bytes = 0;
+};
 
 // centre -/+ side * share, at kTestBits.
 MpfrValue edge(const QString &centre, const QString &side, double share)
@@ -190,6 +223,26 @@ private slots:
         mpfr_sub(centre.get(), centre.get(), orbit.pointRe().get(), MPFR_RNDN);
         QVERIFY(mpfr_zero_p(centre.get()) ||
                 mpfr_get_exp(centre.get()) <= mpfr_get_exp(left.get()) - orbit.precision() + 1);
+    }
+
+    // The 1,200 offsets of a view share one set of scratch values for each
+    // axis: fresh values for every offset were 48 MB of allocations for
+    // corners of 20,000 digits, which held the window's thread for up to a
+    // second under AddressSanitizer. Counted through GMP's allocator, which
+    // MPFR's values take their limbs from: with shared scratch a view takes
+    // about 20 corners' worth (the orbit's values, the scratch, MPFR's small
+    // blocks), with fresh values some 3,600.
+    void offsetsShareTheirScratch()
+    {
+        const QString re = QStringLiteral("-0.74364388703715870472"), im = QStringLiteral("0.13182590420531");
+        const QString side = QStringLiteral("1e-3000");
+        const MpfrValue left = edge(re, side, -0.4), right = edge(re, side, 0.6);
+        const MpfrValue top = edge(im, side, -0.45), bottom = edge(im, side, 0.55);
+        const AllocationCount count;
+        const DeepView view(left, right, top, bottom, 10);
+        const std::size_t cornerBytes = mpfr_custom_get_size(left.precision());
+        QVERIFY2(count.bytes() < 64 * cornerBytes,
+                 qPrintable(QStringLiteral("%1 corners").arg(count.bytes() / cornerBytes)));
     }
 
     // Slices of any budget compute the same orbit, each within its budget.

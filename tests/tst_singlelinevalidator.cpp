@@ -141,6 +141,77 @@ private slots:
         if (cuts)
             QCOMPARE(textWhenTold.size(), expected);
     }
+
+    // A long paste from the keyboard goes in as one new text, not through
+    // Qt's insertion, which copies the text once for each of its
+    // characters: 20,000 of them held the window for seconds. Its undo
+    // step, which only that insertion leaves, tells the two apart. It lands
+    // where Qt's own paste would put it, with the same cut and notice.
+    void longPasteGoesInWhole_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<bool>("undoable");
+        QTest::addColumn<int>("cuts");
+
+        constexpr int kLong = SingleLineValidator::kLongPaste + 1;
+        const QString digits(kLong, QLatin1Char('7'));
+        QTest::newRow("Ctrl+V over the selection")
+            << "Ctrl+V" << digits << QStringLiteral("1") + digits + QStringLiteral("45") << 1 + kLong << false
+            << 0;
+        QTest::newRow("Shift+Insert, first line only")
+            << "Shift+Insert" << digits + QStringLiteral("\r\n[evil]")
+            << QStringLiteral("1") + digits + QStringLiteral("45") << 1 + kLong << false << 0;
+        const QString huge = QStringLiteral("1e").repeated(70000);
+        QTest::newRow("past the bound: cut and told")
+            << "Ctrl+V" << huge << QStringLiteral("1") + huge.left(kBound - 2) + QStringLiteral("4")
+            << kBound - 1 << false << 1;
+        QTest::newRow("middle button at the cursor")
+            << "middle" << digits << QStringLiteral("1") + digits + QStringLiteral("2345") << 1 + kLong
+            << false << 0;
+        QTest::newRow("a short paste is Qt's own")
+            << "Ctrl+V" << QStringLiteral("-0,5") << QStringLiteral("1-0,545") << 5 << true << 0;
+    }
+    void longPasteGoesInWhole()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        QFETCH(int, cursor);
+        QFETCH(bool, undoable);
+        QFETCH(int, cuts);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (way == "middle" && !clipboard->supportsSelection())
+            QSKIP("this platform has no selection to paste with the middle button");
+        QLineEdit edit;
+        int told = 0;
+        SingleLineValidator::install(&edit, kBound, [&] { ++told; });
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.setText(QStringLiteral("12345"));
+        clipboard->setText(pasted, way == "middle" ? QClipboard::Selection : QClipboard::Clipboard);
+        if (way == "Ctrl+V") {
+            edit.setSelection(1, 2);
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == "Shift+Insert") {
+            edit.setSelection(1, 2);
+            QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            edit.setCursorPosition(1);
+            QTest::mouseRelease(&edit, Qt::MiddleButton, {}, edit.rect().center());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text().size(), expected.size());
+        QCOMPARE(edit.text(), expected);
+        QCOMPARE(edit.cursorPosition(), cursor);
+        QCOMPARE(edit.isUndoAvailable(), undoable);
+        QCOMPARE(told, cuts);
+    }
+
+private:
+    static constexpr int kBound = 20000;
 };
 
 QTEST_MAIN(TestSingleLineValidator)
