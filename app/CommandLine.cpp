@@ -2,7 +2,7 @@
 
 #include "KeyboardShortcuts.h"
 
-#include "ImageGeometry.h"
+#include "base/ImageGeometry.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "FileDialog.h"
 #include "RenderPipeline.h"
-#include "ViewFields.h"
-#include "ViewHistory.h"
 #include "ui_MainWindow.h"
+#include "view/ViewFields.h"
+#include "view/ViewHistory.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -9,11 +9,11 @@
 #include "PictureFileWriter.h"
 #include "PositionFileReader.h"
 
-#include "Errors.h"
-#include "PictureRender.h"
-#include "PositionFile.h"
-#include "RenderWorkers.h"
-#include "ThreadCount.h"
+#include "base/Errors.h"
+#include "engine/PictureRender.h"
+#include "engine/RenderWorkers.h"
+#include "engine/ThreadCount.h"
+#include "files/PositionFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,12 +3,12 @@
 #include "MainWindow.h"
 #include "PictureDescription.h"
 
-#include "ColourScheme.h"
-#include "ColumnCursor.h"
 #include "ErrorHandler.h"
-#include "EscapeKernel.h"
-#include "ImageGeometry.h"
-#include "RenderView.h"
+#include "base/ImageGeometry.h"
+#include "colour/ColourScheme.h"
+#include "engine/ColumnCursor.h"
+#include "kernel/EscapeKernel.h"
+#include "view/RenderView.h"
 
 #include <QCoreApplication>
 

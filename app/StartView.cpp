@@ -1,6 +1,6 @@
 #include "StartView.h"
 
-#include "DecimalSeparator.h"
+#include "text/DecimalSeparator.h"
 
 namespace StartView {
 

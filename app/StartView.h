@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ViewFields.h"
+#include "view/ViewFields.h"
 
 #include <QString>
 

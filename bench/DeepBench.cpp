@@ -16,9 +16,9 @@
 // size, "peak MiB" the process's peak resident memory so far.
 
 #include "BenchFigures.h"
-#include "DeepColumnEscaper.h"
-#include "EscapeKernel.h"
-#include "X87Mode.h"
+#include "deep/DeepColumnEscaper.h"
+#include "kernel/EscapeKernel.h"
+#include "numeric/X87Mode.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -22,8 +22,8 @@
 // step are per step of the plain loop.
 
 #include "BenchFigures.h"
-#include "EscapeKernel.h"
 #include "ReferenceRender.h"
+#include "kernel/EscapeKernel.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,9 +8,9 @@
 // Figures are medians over the rounds of processor time of this thread.
 
 #include "BenchFigures.h"
-#include "DeepZoom.h"
-#include "ExactText.h"
-#include "NumberText.h"
+#include "text/ExactText.h"
+#include "text/NumberText.h"
+#include "view/DeepZoom.h"
 
 #include <algorithm>
 #include <cstdio>

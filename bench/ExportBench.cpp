@@ -5,10 +5,10 @@
 
 #include "PictureFileWriter.h"
 
-#include "DecimalSeparator.h"
-#include "PictureRender.h"
-#include "RenderWorkers.h"
-#include "ThreadCount.h"
+#include "engine/PictureRender.h"
+#include "engine/RenderWorkers.h"
+#include "engine/ThreadCount.h"
+#include "text/DecimalSeparator.h"
 
 #include <QTemporaryDir>
 

@@ -10,11 +10,11 @@
 // Usage: RenderBench [--rounds N] [--quick] [--display-only] [--threads-only]
 #include "BenchFigures.h"
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
-#include "EscapeKernel.h"
 #include "MainWindow.h"
 #include "ReferenceRender.h"
-#include "ThreadCount.h"
+#include "engine/ThreadCount.h"
+#include "kernel/EscapeKernel.h"
+#include "text/DecimalSeparator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "FileErrorMessage.h"
 #include "WholeFileWriter.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "ErrorHandler.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <QApplication>
 #include <QFileInfo>

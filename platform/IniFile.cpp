@@ -4,7 +4,7 @@
 #include "RegularFile.h"
 #include "WholeFileWriter.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <QDir>
 

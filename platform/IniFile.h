@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Errors.h"
-#include "IniDocument.h"
+#include "base/Errors.h"
+#include "files/IniDocument.h"
 
 #include <QString>
 

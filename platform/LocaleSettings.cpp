@@ -1,6 +1,6 @@
 #include "LocaleSettings.h"
 
-#include "DecimalSeparator.h"
+#include "text/DecimalSeparator.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

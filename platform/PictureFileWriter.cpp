@@ -6,7 +6,7 @@
 #include "RegularFile.h"
 #include "WholeFileWriter.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureRender.h"
+#include "engine/PictureRender.h"
 
 #include <QImage>
 #include <QString>

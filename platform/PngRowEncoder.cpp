@@ -1,6 +1,6 @@
 #include "PngRowEncoder.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PositionFile.h"
+#include "files/PositionFile.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "SpinEdit.h"
 
 #include "AccessibleControls.h"
-#include "Add32.h"
-#include "DecimalSeparator.h"
-#include "IntegerText.h"
 #include "SingleLineValidator.h"
+#include "numeric/Add32.h"
+#include "text/DecimalSeparator.h"
+#include "text/IntegerText.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // accessibility: the controls' names and roles, the spin buttons' values and
 // ranges, and the picture's description as renders start and end.
 #include "AccessibleNames.h"
-#include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "PictureDescription.h"
+#include "text/DecimalSeparator.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

@@ -2,11 +2,11 @@
 // real window: the right click, the mouse's Back and Forward buttons, and
 // Alt+Left and Alt+Right, wherever the focus is.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
-#include "NumberText.h"
 #include "ReferenceRender.h"
+#include "text/DecimalSeparator.h"
+#include "text/NumberText.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,7 +1,7 @@
 #include "BmpWriter.h"
-#include "Errors.h"
 #include "FileSizeLimit.h"
 #include "RegularFile.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Escape step to colour: the colour step k, the four candidate channels and
 // the scheme's choice among them.
-#include "ColourScheme.h"
+#include "colour/ColourScheme.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 // middle) gives from that pixel on what a fresh computation with the new
 // limit gives. Part of the engine's tests: links nothing but core.
 
-#include "ColumnCursor.h"
+#include "engine/ColumnCursor.h"
 #include "engine/ReferenceSteps.h"
 
 #include <QTest>

@@ -1,12 +1,12 @@
 // The command line: a position file shown at start-up in place of the
 // default view, and the options answered without a display.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "KeyboardShortcuts.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
 #include "ToolkitArguments.h"
+#include "text/DecimalSeparator.h"
 
 #include <QDir>
 #include <QFile>

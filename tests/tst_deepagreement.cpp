@@ -3,8 +3,8 @@
 // depth), at a spiral about a Misiurewicz point, at two minibrots; and on
 // small images of views whose reference passes close to 0 on orbits of
 // tens of thousands of steps.
-#include "DeepColumnEscaper.h"
 #include "MpfrReference.h"
+#include "deep/DeepColumnEscaper.h"
 
 #include <QTest>
 

@@ -2,12 +2,12 @@
 // window: the picture against a plain per-pixel MPFR computation, on one
 // thread and on several, and the render's behaviour around it (nesting,
 // closing, a limit raised mid-render, position files, zooming on).
-#include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "MpfrReference.h"
 #include "ReferenceRender.h"
-#include "RenderWorkers.h"
+#include "engine/RenderWorkers.h"
+#include "text/DecimalSeparator.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

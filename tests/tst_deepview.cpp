@@ -1,10 +1,10 @@
 // The deep path's pieces: which views it refuses, the pixel offsets, the
 // reference orbit in slices and its limit, and the column escaper's paths,
 // slices and threads (DeepView.h, ReferenceOrbit.h, DeepColumnEscaper.h).
-#include "DeepColumnEscaper.h"
-#include "Errors.h"
 #include "MpfrReference.h"
-#include "X87Mode.h"
+#include "base/Errors.h"
+#include "deep/DeepColumnEscaper.h"
+#include "numeric/X87Mode.h"
 
 #include <QTest>
 

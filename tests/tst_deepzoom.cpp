@@ -4,12 +4,12 @@
 #include "helpers/DecimalRational.h"
 #include "helpers/SeparatorNotation.h"
 
-#include "DeepZoom.h"
-#include "Errors.h"
-#include "ExactText.h"
-#include "NumberText.h"
-#include "PrecisionWall.h"
-#include "ZoomSquare.h"
+#include "base/Errors.h"
+#include "text/ExactText.h"
+#include "text/NumberText.h"
+#include "view/DeepZoom.h"
+#include "view/PrecisionWall.h"
+#include "view/ZoomSquare.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The default error handler: title, full stop, and errors raised inside
 // handlers ending up in the message box instead of crossing Qt's frames.
 #include "ErrorHandler.h"
-#include "Errors.h"
 #include "ModalDriver.h"
+#include "base/Errors.h"
 
 #include <QMessageBox>
 #include <QPushButton>

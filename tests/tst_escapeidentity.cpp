@@ -2,8 +2,8 @@
 // iteration written out plainly, on both of its paths, however its work is
 // cut into slices.
 
-#include "EscapeKernel.h"
 #include "ReferenceRender.h"
+#include "kernel/EscapeKernel.h"
 
 #include <QTest>
 

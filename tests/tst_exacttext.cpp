@@ -2,11 +2,11 @@
 #include "helpers/DecimalRational.h"
 #include "helpers/SeparatorNotation.h"
 
-#include "DecimalSeparator.h"
-#include "Errors.h"
-#include "ExactText.h"
-#include "NumberText.h"
+#include "base/Errors.h"
 #include "helpers/RejectedCoordinateTexts.h"
+#include "text/DecimalSeparator.h"
+#include "text/ExactText.h"
+#include "text/NumberText.h"
 
 #include <QTest>
 

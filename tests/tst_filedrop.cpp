@@ -2,9 +2,9 @@
 // drag events go to the window as the window system delivers them, so Qt
 // picks the widget under the pointer as it does for a real drop.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ReferenceRender.h"
+#include "text/DecimalSeparator.h"
 
 #include <QDropEvent>
 #include <QFile>

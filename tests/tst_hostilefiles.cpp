@@ -6,7 +6,6 @@
 // as root, this test drops to the user nobody before anything else starts
 // (Qt's threads included), and so runs every case as an unprivileged user.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "ErrorHandler.h"
 #include "HostileFiles.h"
 #include "IniFile.h"
@@ -15,6 +14,7 @@
 #include "ReferenceRender.h"
 #include "RegularFile.h"
 #include "UnprivilegedRun.h"
+#include "text/DecimalSeparator.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "Errors.h"
 #include "FileSizeLimit.h"
 #include "HostileFiles.h"
 #include "IniFile.h"
 #include "RegularFile.h"
+#include "base/Errors.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Integer texts as the spin fields and position files read them.
-#include "IntegerText.h"
+#include "text/IntegerText.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 // the rounded orbits of their points, and it must refuse what it cannot
 // prove.
 
-#include "EscapeKernel.h"
-#include "InteriorProof.h"
-#include "X87Mode.h"
+#include "kernel/EscapeKernel.h"
+#include "kernel/InteriorProof.h"
+#include "numeric/X87Mode.h"
 
 #include <QTest>
 

@@ -3,12 +3,12 @@
 // Esc in the dialogs they open.
 #include "AboutBox.h"
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "KeyboardShortcuts.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
-#include "NumberText.h"
 #include "ReferenceRender.h"
+#include "text/DecimalSeparator.h"
+#include "text/NumberText.h"
 
 #include <QFileDialog>
 #include <QShortcut>

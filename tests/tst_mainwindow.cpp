@@ -1,12 +1,12 @@
 // The main window end to end: start-up render, the draw, defaults and
 // random-scheme commands, errors, nested renders and closing.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "LocaleSettings.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
-#include "RuntimeRandom.h"
+#include "colour/RuntimeRandom.h"
+#include "text/DecimalSeparator.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

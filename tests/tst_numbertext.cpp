@@ -1,7 +1,7 @@
-#include "DecimalSeparator.h"
-#include "Errors.h"
-#include "NumberText.h"
+#include "base/Errors.h"
 #include "helpers/RejectedCoordinateTexts.h"
+#include "text/DecimalSeparator.h"
+#include "text/NumberText.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // box from the main window.
 #include "AboutBox.h"
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
+#include "text/DecimalSeparator.h"
 
 #include <QDir>
 #include <QFile>

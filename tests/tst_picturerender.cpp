@@ -1,12 +1,12 @@
 // Pictures of any size, rendered band by band on the workers: pixel for
 // pixel the reference render of that size, and past the precision wall the
 // MPFR loop's.
-#include "DecimalSeparator.h"
-#include "Errors.h"
-#include "ImageGeometry.h"
 #include "MpfrReference.h"
-#include "PictureRender.h"
 #include "ReferenceRender.h"
+#include "base/Errors.h"
+#include "base/ImageGeometry.h"
+#include "engine/PictureRender.h"
+#include "text/DecimalSeparator.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,10 +1,10 @@
 // Saving and loading views as position files through the real dialogs.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
+#include "text/DecimalSeparator.h"
 
 #include <QClipboard>
 #include <QDialog>

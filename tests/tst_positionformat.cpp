@@ -1,7 +1,7 @@
 // The position-file format on its own: which key holds which field, in
 // which order they are written, and how a file's values are taken.
-#include "IniDocument.h"
-#include "PositionFile.h"
+#include "files/IniDocument.h"
+#include "files/PositionFile.h"
 
 #include <QTest>
 

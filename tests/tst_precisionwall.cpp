@@ -1,6 +1,6 @@
 // Which views the extended-precision renderer keeps and which go deep.
-#include "DecimalSeparator.h"
-#include "PrecisionWall.h"
+#include "text/DecimalSeparator.h"
+#include "view/PrecisionWall.h"
 
 #include <QTest>
 

@@ -3,14 +3,14 @@
 // pixels as the window and the reference render, and fails cleanly. When
 // started as root, this test drops to the user nobody first, so that
 // permissions hold for it and for the program it starts.
-#include "DecimalSeparator.h"
 #include "HostileFiles.h"
 #include "MainWindowFixture.h"
 #include "MpfrReference.h"
 #include "ReferenceRender.h"
 #include "RegularFile.h"
 #include "UnprivilegedRun.h"
-#include "ViewFields.h"
+#include "text/DecimalSeparator.h"
+#include "view/ViewFields.h"
 
 #include <QApplication>
 #include <QDir>

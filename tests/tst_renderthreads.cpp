@@ -4,11 +4,11 @@
 // renders, the defaults command, a saved picture, a failed nested render,
 // closing) as with one.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "ReferenceRender.h"
-#include "RenderWorkers.h"
+#include "engine/RenderWorkers.h"
+#include "text/DecimalSeparator.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,10 +4,10 @@
 // it never waits long for a column. Runs under ThreadSanitizer too, so it
 // links nothing but core and uses no Qt object on the workers.
 
-#include "RenderWorkers.h"
-#include "ThreadCount.h"
-#include "X87Mode.h"
 #include "engine/ReferenceSteps.h"
+#include "engine/RenderWorkers.h"
+#include "engine/ThreadCount.h"
+#include "numeric/X87Mode.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "DecimalSeparator.h"
 #include "SpinEdit.h"
+#include "text/DecimalSeparator.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,6 @@
 // The history of views on its own: recording, going back and forward, the
 // entries dropped ahead of a new view, and the bound.
-#include "ViewHistory.h"
+#include "view/ViewHistory.h"
 
 #include <QTest>
 

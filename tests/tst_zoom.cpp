@@ -1,10 +1,10 @@
 // The selection square that follows the pointer and the zoom by click.
 #include "Bitmap.h"
-#include "DecimalSeparator.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
-#include "NumberText.h"
 #include "ReferenceRender.h"
+#include "text/DecimalSeparator.h"
+#include "text/NumberText.h"
 
 #include <QEnterEvent>
 #include <QExposeEvent>

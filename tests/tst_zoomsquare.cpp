@@ -1,9 +1,9 @@
 // The zoom's arithmetic on its own: the view read from the four texts and
 // narrowed to the selection square around the pointer.
-#include "DecimalSeparator.h"
-#include "Errors.h"
-#include "NumberText.h"
-#include "ZoomSquare.h"
+#include "base/Errors.h"
+#include "text/DecimalSeparator.h"
+#include "text/NumberText.h"
+#include "view/ZoomSquare.h"
 
 #include <QTest>
 

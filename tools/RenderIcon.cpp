@@ -8,8 +8,8 @@
 // <folder>/<size>x<size>/apps/<icon name>.png at every size desktops ask
 // for. Each is a 600 × 600 render of the whole set, scaled down smoothly.
 
-#include "ColourScheme.h"
-#include "EscapeKernel.h"
+#include "colour/ColourScheme.h"
+#include "kernel/EscapeKernel.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,7 +20,7 @@
 
 namespace {
 constexpr std::int32_t kIterations = 30; // the program's starting limit
-ColourScheme kScheme(1, 2, 3);     // and its starting colours
+ColourScheme kScheme(1, 2, 3);           // and its starting colours
 
 // A view of the whole set whose shape matches width × height, so that the
 // square render scaled to that size keeps the set's proportions.

@@ -3,10 +3,10 @@
 // ImageMagick's import and compared pixel by pixel with the independent
 // reference render. Every test function gets a freshly started program, so
 // each begins at the default view with the pointer never over the image.
-#include "DeepZoom.h"
-#include "NumberText.h"
 #include "ReferenceRender.h"
 #include "ToolkitArguments.h"
+#include "text/NumberText.h"
+#include "view/DeepZoom.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

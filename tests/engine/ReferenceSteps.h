@@ -4,8 +4,8 @@
 // ColumnEscaper gives for them on its own, column after column: what the
 // engine must give whatever its threads do.
 
-#include "EscapeKernel.h"
-#include "RenderWorkers.h"
+#include "engine/RenderWorkers.h"
+#include "kernel/EscapeKernel.h"
 
 #include <QMetaType>
 #include <QString>

@@ -2,9 +2,9 @@
 // same texts, and read at 64 bits the exact value is the extended one
 // wherever extended has its full 64 bits (normal numbers). What it reads is
 // written back with enough digits to read again as the same value.
-#include "ExactText.h"
 #include "FuzzCheck.h"
-#include "NumberText.h"
+#include "text/ExactText.h"
+#include "text/NumberText.h"
 
 #include <cfloat>
 #include <cmath>

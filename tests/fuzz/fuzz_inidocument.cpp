@@ -10,7 +10,7 @@
 // blanks around them, no line ends, "=" or "]", not starting a comment or a
 // section.
 #include "FuzzCheck.h"
-#include "IniDocument.h"
+#include "files/IniDocument.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

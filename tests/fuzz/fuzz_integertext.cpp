@@ -3,7 +3,7 @@
 // "$", "x" or "X"; decimal within the signed 32-bit range, hexadecimal up
 // to 32 bits, taken as the two's complement bit pattern.
 #include "FuzzCheck.h"
-#include "IntegerText.h"
+#include "text/IntegerText.h"
 
 #include <charconv>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // it again gives the same text. The expected text is built here from the
 // value's exact decimal expansion.
 #include "FuzzCheck.h"
-#include "NumberText.h"
+#include "text/NumberText.h"
 
 #include <cmath>
 #include <cstdint>

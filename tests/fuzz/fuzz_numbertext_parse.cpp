@@ -3,7 +3,7 @@
 // with a digit or the separator after the sign. The value must be what the
 // C library reads from the same digits, correctly rounded to extended.
 #include "FuzzCheck.h"
-#include "NumberText.h"
+#include "text/NumberText.h"
 
 #include <cmath>
 #include <cstdint>

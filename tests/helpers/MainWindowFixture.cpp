@@ -2,7 +2,7 @@
 
 #include "AboutBox.h"
 #include "Bitmap.h"
-#include "RuntimeRandom.h"
+#include "colour/RuntimeRandom.h"
 
 #include <QApplication>
 #include <QTest>

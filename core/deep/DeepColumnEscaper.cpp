@@ -1,0 +1,135 @@
+#include "deep/DeepColumnEscaper.h"
+
+#include "deep/DeepEscapeLoops.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+using Point = ReferenceOrbit::Point;
+
+namespace DeepEscape {
+
+std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter)
+{
+    if (!view.covers(maxIter))
+        throw std::logic_error("the reference orbit does not cover the limit");
+    const Point *orbit = view.orbit().points();
+    const std::int32_t last = view.orbit().lastIndex();
+    const long double dcr = view.columnOffset(x), dci = view.rowOffset(y);
+    long double dr = 0, di = 0;
+    std::int32_t n = 0;
+    for (std::int32_t i = 0;;) {
+        // d <- (2 Z + d) d + dc
+        const long double tr = orbit[n].twiceRe + dr, ti = orbit[n].twiceIm + di;
+        const long double nr = (tr * dr - ti * di) + dcr;
+        const long double ni = (tr * di + ti * dr) + dci;
+        ++n;
+        // |z|^2 - 4 = (|Z|^2 - 4) + 2 Re(conj(Z) d) + |d|^2. An overflow
+        // to infinity (or to NaN, infinity times 0) escapes too.
+        const Point &z = orbit[n];
+        const long double zd2 = z.twiceRe * nr + z.twiceIm * ni;
+        const long double d2 = nr * nr + ni * ni;
+        const long double excess = z.excess + (zd2 + d2);
+        if (!(excess <= 0))
+            return i;
+        // Rebase where |z|^2 < |d|^2, or at the orbit's end.
+        bool rebase = n == last;
+        const long double zr = z.twiceRe * 0.5L + nr, zi = z.twiceIm * 0.5L + ni;
+        if (!rebase && excess + kRebaseFour < d2)
+            rebase = zr * zr + zi * zi < d2;
+        if (rebase) {
+            dr = zr;
+            di = zi;
+            n = 0;
+        } else {
+            dr = nr;
+            di = ni;
+        }
+        ++i;
+        if (i >= maxIter)
+            return Escape::kNoEscape;
+    }
+}
+
+} // namespace DeepEscape
+
+void DeepColumnEscaper::refill(int lane)
+{
+    Pixel &pixel = m_pixels[lane];
+    pixel = Pixel{};
+    if (m_nextRow < m_rows)
+        pixel.row = m_nextRow++;
+}
+
+void DeepColumnEscaper::finish(int lane, std::int32_t result)
+{
+    m_steps[static_cast<std::size_t>(m_pixels[lane].row)] = result;
+    refill(lane);
+}
+
+// Rows go to the lanes in order, so every row before the lowest one still in
+// flight is final.
+void DeepColumnEscaper::updateRowsDone()
+{
+    int rowsDone = m_nextRow;
+    for (const Pixel &pixel : m_pixels)
+        if (pixel.row >= 0)
+            rowsDone = std::min(rowsDone, pixel.row);
+    m_rowsDone = rowsDone;
+}
+
+void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::int32_t maxIter, int bandTop,
+                              int bandRows)
+{
+    if (!view.covers(maxIter))
+        throw std::logic_error("the reference orbit does not cover the limit");
+    bandTop = std::clamp(bandTop, 0, view.height());
+    m_rows = bandRows < 0 ? view.height() - bandTop : std::min(bandRows, view.height() - bandTop);
+    m_steps.resize(static_cast<std::size_t>(m_rows));
+    m_feed.orbit = view.orbit().points();
+    m_feed.lastIndex = view.orbit().lastIndex();
+    m_feed.dcr = view.columnOffset(std::clamp(x, 0, view.width() - 1));
+    m_feed.dci = view.rowOffsets() + bandTop;
+    m_feed.limit = std::max<std::int32_t>(maxIter, 1);
+    m_nextRow = std::clamp(firstRow, 0, m_rows);
+    m_stepsRun = 0;
+    m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();
+    refill(0);
+    m_pixels[1] = Pixel{};
+    if (m_pairs)
+        refill(1);
+    updateRowsDone();
+}
+
+int DeepColumnEscaper::advance(std::uint64_t stepBudget)
+{
+    while (m_rowsDone < m_rows && stepBudget > 0) {
+        std::uint64_t steps = 0;
+        if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0) {
+            const std::int32_t rounds = static_cast<std::int32_t>(
+                std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / 2, 1), INT32_MAX));
+            const std::int32_t before = m_pixels[0].i + m_pixels[1].i;
+            const int ended = DeepEscapeLoops::runX87Pair(m_pixels, m_feed, rounds);
+            // The escaping step is not in the pixel's i.
+            steps = static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before) + (ended % 2);
+            if (ended > 0) {
+                const int lane = (ended - 1) / 2;
+                finish(lane, ended % 2 ? m_pixels[lane].i : Escape::kNoEscape);
+            }
+        } else {
+            const int lane = m_pixels[0].row >= 0 ? 0 : 1;
+            Pixel &pixel = m_pixels[lane];
+            const std::int32_t before = pixel.i;
+            const std::int32_t result = m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed, stepBudget)
+                                                : DeepEscapeLoops::runPortable(pixel, m_feed, stepBudget);
+            steps = static_cast<std::uint64_t>(pixel.i - before);
+            if (result != DeepEscapeLoops::kStillRunning)
+                finish(lane, result);
+        }
+        m_stepsRun += steps;
+        stepBudget -= std::min(stepBudget, steps);
+        updateRowsDone();
+    }
+    return m_rowsDone;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "base/ImageGeometry.h"
+#include "deep/DeepView.h"
+#include "kernel/EscapeKernel.h"
+#include "numeric/Extended.h"
+
+#include <cstdint>
+#include <vector>
+
+// The escape steps of a deep view's pixels (DeepView.h), by perturbation of
+// its reference orbit Z_n in extended arithmetic. A pixel's orbit is held as
+// its offset d_n = z_n - Z_n:
+//   d_{n+1} = (2 Z_n + d_n) d_n + dc,  z_{n+1} = Z_{n+1} + d_{n+1},
+// dc being the pixel's offset from the reference point. The pixel escapes
+// at the step where |z|^2 > 4, tested as
+//   (|Z|^2 - 4) + 2 Re(conj(Z) d) + |d|^2 > 0
+// with |Z|^2 - 4 from the orbit (ReferenceOrbit.h), numbered as
+// Escape::escapeStep numbers them
+// (the first step is 0; kNoEscape when it has not escaped after the limit's
+// steps; a limit of 1 or less runs one step).
+//
+// Rebasing: where |z_n| < |d_n| (z_n passes nearer to 0 than to the
+// reference), or where the stored orbit ends, the pixel goes on with
+// d = z_n from the orbit's start Z_0 = 0. The offset then stays small
+// relative to z, so that its roundings stay below what the pixel resolves;
+// and no pixel needs more of the orbit than was stored.
+//
+// The escape test's sum gives |z|^2 - 4 to extended's units near 4, 2^-62,
+// so that excess + 4 cannot tell |z|^2 from |d|^2 once both are below
+// about 2^-61: where the reference passes within 2^-31 of 0, the pixels
+// near it (|d| << |Z|) would all rebase there, and the new offset
+// Z_n + d_n, with Z_n rounded to the double of 2 Z, would keep nothing of
+// d_n (at a view 4e-50 wide, |Z| = 4e-17 is rounded by up to 5e-33,
+// against offsets near 1e-31 that differ by 6e-34 from one pixel to the
+// next): every pixel would go on from nearly the same point. So excess + 4
+// only picks candidates, with kRebaseFour's margin, and a candidate
+// rebases when z_n = Z_n + d_n computed on its own has |z_n|^2 < |d_n|^2.
+namespace DeepEscape {
+
+// 4 - 2^-50, exact in a double: the test excess + kRebaseFour < |d|^2 lets
+// through every pixel with |z|^2 < |d|^2. Its error against |z|^2 is at
+// most 2^-61 from the roundings near -4 and 2^-52 |Z| |d| from the double
+// 2 Z in 2 Re(conj(Z) d); with |Z| <= |z| + |d| < 2 |d| that is below
+// 2^-61 + 2^-51 |d|^2, within the margin for every |d| < 1 and otherwise
+// off only where |z| and |d| agree to 2^-51, where either way is right.
+// Candidates are rare: only where |z| < |d| or |z| < 2^-25, about.
+inline constexpr double kRebaseFour = 4 - 0x1p-50;
+
+// One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
+// The view must cover maxIter (DeepView::covers).
+std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter);
+
+} // namespace DeepEscape
+
+// The same work as ColumnEscaper for a deep view: one column in row order,
+// in slices of a bounded number of steps. Each thread owns its escaper; the
+// view is shared read-only (nothing writes it while escapers use it), so
+// the inner loop takes no locks. One row's steps form a chain of dependent
+// x87 operations; the fast path runs two rows side by side (all that the
+// x87's eight registers hold), so that one chain's operations fill the
+// waits of the other. Three side by side in C++ (as EscapeLanes.h does for
+// the shallow kernel) spilled the registers at every step and ran slower
+// than one.
+class DeepColumnEscaper {
+public:
+    // Which inner loop runs the pixels (DeepEscapeLoops.h). Both give
+    // DeepEscape::escapeStep's result for every pixel: Fast is x87 code
+    // where the target has it, Portable plain C++, the readable twin to
+    // check it against. The path takes effect at the next start().
+    enum class Path { Fast, Portable };
+
+    void setPath(Path path) { m_path = path; }
+    Path path() const { return m_path; }
+
+    // Starts (or restarts) column x at firstRow with the given limit. The
+    // view must cover the limit (DeepView::covers: its orbit is finished
+    // and long enough; after a raised limit, DeepView::setLimit and advance
+    // extend it); otherwise this throws std::logic_error, since pixels past
+    // the end of an orbit that did not escape would come out wrong. The
+    // view must outlive the column's work. The column's rows are those of
+    // the band: its row r is row bandTop + r of the view's image; by
+    // default, the whole column.
+    void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter, int bandTop = 0,
+               int bandRows = -1);
+
+    // Runs about stepBudget iteration steps (at most one more, the second
+    // pixel's step of a round), fewer when the column is done first.
+    // Returns rowsDone().
+    int advance(std::uint64_t stepBudget);
+
+    int rowsDone() const { return m_rowsDone; }
+    bool finished() const { return m_rowsDone >= m_rows; }
+    std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
+
+    // Iteration steps run since start().
+    std::uint64_t stepsRun() const { return m_stepsRun; }
+
+    // The pixel in flight between two slices.
+    struct Pixel {
+        long double dr = 0, di = 0; // d_n
+        std::int32_t n = 0;         // index into the orbit
+        std::int32_t i = 0;         // steps run
+        int row = -1;
+    };
+
+    // What the loop reads.
+    struct Feed {
+        const ReferenceOrbit::Point *orbit = nullptr;
+        std::int32_t lastIndex = 0; // of the stored orbit, >= 1
+        long double dcr = 0;        // Re dc of the column
+        const long double *dci = nullptr;
+        std::int32_t limit = 1;
+    };
+
+private:
+    void refill(int lane);
+    void finish(int lane, std::int32_t result);
+    void updateRowsDone();
+
+    Path m_path = Path::Fast;
+    Feed m_feed;
+    // The pixels in flight (row -1: none). Fast runs two side by side,
+    // Portable one, in lane 0.
+    Pixel m_pixels[2];
+    int m_rows = 0; // of the band
+    int m_nextRow = 0;
+    bool m_pairs = true; // from start(): the path's lanes
+    int m_rowsDone = 0;
+    std::uint64_t m_stepsRun = 0;
+    std::vector<std::int32_t> m_steps;
+};

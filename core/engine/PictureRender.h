@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/RenderWorkers.h"
+#include "view/ViewFields.h"
+
+#include <cstdint>
+#include <functional>
+
+// Where a rendered picture's pixels go: rows top to bottom, a band of them
+// at a time, 3 bytes a pixel (red, green, blue), width * 3 bytes a row.
+class PictureRowSink {
+public:
+    virtual ~PictureRowSink() = default;
+    virtual void writeRows(int firstRow, int rows, const std::uint8_t *rgb) = 0;
+};
+
+// Renders the view of the fields into a width x height picture (each
+// 1 .. kMaxImageSide) with the window's arithmetic and colours: at
+// 600 x 600 it is the window's picture. The picture is computed in bands of
+// rows across its whole width on the render workers, so the memory it
+// takes grows with the width, not with the area. After every column of a
+// band, progress gets the number of pixels final so far; it may throw to
+// stop the render. Errors are the window's (a text that is not a number,
+// a value beyond a double, a deep view too deep), as
+// exceptions, and the sink's own.
+void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, int height,
+                   PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress);
+
+// The rows of a band for a picture width pixels wide: a few hundred
+// thousand pixels, enough for every thread to find columns of work.
+int pictureBandRows(int width, int height);
