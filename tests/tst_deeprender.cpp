@@ -130,12 +130,20 @@ private slots:
         const QImage alone = bitmapCopy(*form);
 
         setView(*form, "-2", "0,5", "-1,25", "1,25", 2000000);
+        // The draw button lets events in once before its render starts; the
+        // nested press waits for the render itself, however slow the machine.
         bool nestedRan = false;
-        QTimer::singleShot(50, form.get(), [&] {
-            nestedRan = form->renderDepth() == 1;
+        QTimer waitForRender;
+        waitForRender.setInterval(0);
+        QObject::connect(&waitForRender, &QTimer::timeout, form.get(), [&] {
+            if (form->renderDepth() != 1)
+                return;
+            waitForRender.stop();
+            nestedRan = true;
             setDeepView(*form, kSpiral, 300);
             QTest::mouseClick(form->drawButton, Qt::LeftButton);
         });
+        waitForRender.start();
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         QVERIFY(nestedRan);
