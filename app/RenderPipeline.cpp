@@ -37,11 +37,12 @@ bool letEventsIn(const RenderState &state, Clock::time_point &lastEvents)
 }
 
 // Tells in the picture's description how far a long reference orbit got:
-// at a limit of 1,000,000 it takes about 10 s, and nothing on screen changes
-// meanwhile. A screen reader announces every change, so the share shows at
-// most once a second and not at all for an orbit that ends sooner, which
-// leaves the description of most deep renders as it was. Once a nested
-// render has described its own picture, the description is that render's.
+// at a limit of 1,000,000 and 13,400 bits it takes about 46 s (43 steps in
+// 2 ms, DeepView's slice), and nothing on screen changes meanwhile. A
+// screen reader announces every change, so the share shows at most once a
+// second and not at all for an orbit that ends sooner, which leaves the
+// description of most deep renders as it was. Once a nested render has
+// described its own picture, the description is that render's.
 class OrbitReport {
 public:
     // For a render that described its picture as being drawn.
