@@ -137,16 +137,26 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 
 MainWindow::~MainWindow() = default;
 
+// A deep view's reference orbit can take seconds with nothing on screen
+// changing; the busy pointer over the picture tells that the program works.
+// It is the pointer that says the window still takes input, because it
+// does: the render lets the window's events in. It follows the renders on
+// the stack, not the busy flag, which a failed render leaves set while
+// nothing runs.
 MainWindow::RenderScope::RenderScope(MainWindow &window) : m_window(window)
 {
-    ++m_window.m_activeRenders;
+    if (m_window.m_activeRenders++ == 0)
+        m_window.imageOverlay->setCursor(Qt::BusyCursor);
 }
 
 MainWindow::RenderScope::~RenderScope()
 {
+    if (--m_window.m_activeRenders > 0)
+        return;
+    m_window.imageOverlay->unsetCursor();
     // A close abandons the renders; once the last has returned, nothing
     // computes any more.
-    if (--m_window.m_activeRenders == 0 && m_window.m_closed)
+    if (m_window.m_closed)
         m_window.stopRenderWorkers();
 }
 

@@ -103,7 +103,8 @@ public:
     // picture's keys move it too; the last move wins.
     QPoint pointer() const { return m_pointer; }
 
-    // Counts a running render for as long as it lives; renders nest, one
+    // Counts a running render for as long as it lives, and while any runs
+    // the pointer over the picture is the busy one; renders nest, one
     // inside another's event processing.
     class RenderScope {
     public:

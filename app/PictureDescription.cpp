@@ -36,6 +36,11 @@ QString PictureDescription::text(const ViewFields &view, Stage stage, const QStr
              stageText(stage, error));
 }
 
+QString PictureDescription::orbitText(const ViewFields &view, int percent)
+{
+    return text(view, Stage::kDrawing) + QStringLiteral(" (referenční dráha %1 %)").arg(percent);
+}
+
 void PictureDescription::show(QWidget &picture, const QString &description)
 {
     // Qt announces each change itself (QAccessible::DescriptionChanged).

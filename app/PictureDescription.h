@@ -21,6 +21,10 @@ QString text(const ViewFields &view, Stage stage, const QString &error = QString
 
 inline constexpr int kLongestCoordinate = 40;
 
+// The drawing stage's text while a deep view's reference orbit is computed,
+// with the share of its steps done: "…: kreslím… (referenční dráha 37 %)".
+QString orbitText(const ViewFields &view, int percent);
+
 // Sets the picture's accessible description; assistive technology hears
 // of each change.
 void show(QWidget &picture, const QString &description);

@@ -36,13 +36,84 @@ bool letEventsIn(const RenderState &state, Clock::time_point &lastEvents)
     return state.busy;
 }
 
-// Computes a deep view's reference orbit in slices of a few milliseconds,
-// letting events in as a render does. False when the render was abandoned.
-bool completeOrbit(DeepView &deep, const RenderState &state, Clock::time_point &lastEvents)
+// Tells in the picture's description how far a long reference orbit got:
+// at a limit of 1,000,000 and 13,400 bits it takes about 46 s (43 steps in
+// 2 ms, DeepView's slice), and nothing on screen changes meanwhile. A
+// screen reader announces every change, so the share shows at most once a
+// second and not at all for an orbit that ends sooner, which leaves the
+// description of most deep renders as it was. Once a nested render has
+// described its own picture, the description is that render's.
+class OrbitReport {
+public:
+    // For a render that described its picture as being drawn.
+    OrbitReport(QWidget &picture, const ViewFields &fields)
+        : m_picture(picture), m_fields(fields),
+          m_shown(PictureDescription::text(fields, PictureDescription::Stage::kDrawing))
+    {
+    }
+
+    // An orbit starts, or goes on to a higher limit: a second from now is
+    // the earliest its share shows.
+    void started() { m_lastChange = Clock::now(); }
+
+    // Between slices of an orbit that runs up to limit steps.
+    void progress(const DeepView &deep, std::int32_t limit)
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - m_lastChange < kInterval || !describesOurPicture())
+            return;
+        // Below 100 while the orbit runs: done < limit, or it would have
+        // finished.
+        const auto done = static_cast<std::int64_t>(deep.orbit().coveredLimit());
+        const int percent = static_cast<int>(std::min<std::int64_t>(99, done * 100 / std::max(limit, 1)));
+        if (percent == m_percent)
+            return;
+        m_percent = percent;
+        m_lastChange = now;
+        show(PictureDescription::orbitText(m_fields, percent));
+    }
+
+    // The orbit is complete: the pixels follow, as the description said
+    // before the orbit's share showed.
+    void finished()
+    {
+        if (m_percent >= 0 && describesOurPicture())
+            show(PictureDescription::text(m_fields, PictureDescription::Stage::kDrawing));
+        m_percent = -1;
+    }
+
+private:
+    static constexpr auto kInterval = std::chrono::seconds(1);
+
+    bool describesOurPicture() const { return m_picture.accessibleDescription() == m_shown; }
+    void show(const QString &text)
+    {
+        m_shown = text;
+        PictureDescription::show(m_picture, text);
+    }
+
+    QWidget &m_picture;
+    const ViewFields &m_fields;
+    QString m_shown;
+    Clock::time_point m_lastChange;
+    int m_percent = -1;
+};
+
+// Computes a deep view's reference orbit for limit in slices of a few
+// milliseconds, letting events in as a render does. False when the render
+// was abandoned.
+bool completeOrbit(DeepView &deep, std::int32_t limit, const RenderState &state,
+                   Clock::time_point &lastEvents, OrbitReport &report)
 {
-    while (!deep.advance(deep.orbitSliceSteps()))
-        if (Clock::now() - lastEvents >= kEventInterval && !letEventsIn(state, lastEvents))
+    report.started();
+    while (!deep.advance(deep.orbitSliceSteps())) {
+        if (Clock::now() - lastEvents < kEventInterval)
+            continue;
+        report.progress(deep, limit);
+        if (!letEventsIn(state, lastEvents))
             return false;
+    }
+    report.finished();
     return true;
 }
 
@@ -52,8 +123,8 @@ public:
     // deep: the view's orbit, complete for its limit, when it is past the
     // extended path.
     RenderPass(MainWindow &window, const View &view, std::shared_ptr<DeepView> deep,
-               Clock::time_point lastEvents)
-        : m_window(window), m_state(window.renderState()),
+               Clock::time_point lastEvents, OrbitReport &orbitReport)
+        : m_window(window), m_state(window.renderState()), m_orbitReport(orbitReport),
           m_scheme(view.indexR, view.indexG, view.indexB), m_workView{view.dx,  view.dy, view.left,
                                                                       view.top, deep,    ImageFrame{}},
           m_deep(std::move(deep)), m_steps(window.renderWorkers(), m_workView, view.limit),
@@ -78,6 +149,7 @@ private:
 
     MainWindow &m_window;
     RenderState &m_state;
+    OrbitReport &m_orbitReport;
     ColourScheme m_scheme;
     RenderWorkers::View m_workView;
     // A deep view's exact corners and reference orbit, or none. The job and
@@ -169,7 +241,7 @@ bool RenderPass::coverDeepLimit(std::int32_t limit)
 {
     auto extended = std::make_shared<DeepView>(*m_deep);
     extended->setLimit(limit);
-    if (!completeOrbit(*extended, m_state, m_lastEvents))
+    if (!completeOrbit(*extended, limit, m_state, m_lastEvents, m_orbitReport))
         return false;
     m_deep = std::move(extended);
     m_workView.deep = m_deep;
@@ -206,9 +278,10 @@ bool drawView(MainWindow &window, const ViewFields &fields)
     }
     window.recordView(fields);
     Clock::time_point lastEvents = Clock::now();
-    if (deep && !completeOrbit(*deep, state, lastEvents))
+    OrbitReport orbitReport(*window.imageOverlay, fields);
+    if (deep && !completeOrbit(*deep, view.limit, state, lastEvents, orbitReport))
         return false;
-    RenderPass pass(window, view, std::move(deep), lastEvents);
+    RenderPass pass(window, view, std::move(deep), lastEvents, orbitReport);
     for (int x = 0; x < kImageSize; ++x)
         if (!pass.drawColumn(x) || !pass.afterColumn(x))
             return false;

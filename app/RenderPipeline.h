@@ -26,7 +26,9 @@ struct RenderState {
 };
 
 // Renders the view in the window's fields into its picture, column by
-// column, showing it as it grows and processing events along the way.
+// column, showing it as it grows and processing events along the way. The
+// picture's description tells how far it got, a long reference orbit's
+// share of steps included.
 // Errors (a text that is not a number, a deep view out of reach) end it as exceptions, leaving
 // RenderState::busy set.
 void renderView(MainWindow &window);

@@ -9,7 +9,10 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -247,6 +250,104 @@ private slots:
         setView(*form, "-2", "0,5", "-1,25", "1,25", 30);
         QCOMPARE(descriptionsAcrossDraw(*form).last(),
                  PictureDescription::text(form->viewFields(), PictureDescription::Stage::kDone));
+    }
+
+    void deepOrbitTellsItsShare_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("comma") << ",";
+        QTest::newRow("full stop") << ".";
+    }
+    // A long reference orbit puts the share of its steps done into the
+    // description, no sooner than a second after its start, and the
+    // description goes back to the drawing stage once the pixels follow.
+    void deepOrbitTellsItsShare()
+    {
+        QFETCH(QString, separator);
+        setDecimalSeparator(separator.toStdString());
+        auto form = startMainWindow();
+        QVERIFY(form);
+        // Inside the main cardioid the reference never escapes: the orbit
+        // runs all of its million steps, and so does every pixel.
+        const auto text = [&](const char *commaText) { return QString(commaText).replace(",", separator); };
+        setView(*form, text("0,1"), text("0,10000000000000000001"), "0", text("0,00000000000000000001"),
+                1000000);
+        const QString drawing =
+            PictureDescription::text(form->viewFields(), PictureDescription::Stage::kDrawing);
+        const QRegularExpression share(QRegularExpression::escape(drawing) +
+                                       QStringLiteral(" \\(referenční dráha (\\d+) %\\)"));
+
+        // The orbit's first event processing, some milliseconds into it,
+        // still sees the drawing stage; holding it for a second stands for
+        // the second that a longer orbit would take. The render is abandoned
+        // once its pixels have begun, or should the description never come
+        // back, before they take hours.
+        QString atFirstEvents;
+        QStringList seen;
+        QElapsedTimer sinceStart;
+        QTimer during;
+        connect(&during, &QTimer::timeout, form.get(), [&] {
+            if (form->renderDepth() == 0)
+                return;
+            const QString now = descriptionOf(form->imageOverlay);
+            if (!sinceStart.isValid()) {
+                atFirstEvents = now;
+                sinceStart.start();
+                QThread::msleep(1100);
+                return;
+            }
+            if (seen.isEmpty() || seen.last() != now)
+                seen.append(now);
+            if ((seen.size() > 1 && now == drawing) || sinceStart.elapsed() > 30000)
+                form->renderState().busy = false;
+        });
+        during.start(0);
+        form->drawButton->click();
+        during.stop();
+
+        QCOMPARE(atFirstEvents, drawing);
+        QVERIFY2(seen.size() >= 2, qPrintable(seen.join('\n')));
+        QCOMPARE(seen.last(), drawing);
+        int lastShare = -1;
+        for (qsizetype i = 0; i + 1 < seen.size(); ++i) {
+            const QRegularExpressionMatch match = share.match(seen[i]);
+            QVERIFY2(match.hasMatch() && match.capturedLength() == seen[i].size(), qPrintable(seen[i]));
+            const int shareNow = match.captured(1).toInt();
+            QVERIFY2(lastShare < shareNow && shareNow < 100, qPrintable(seen.join('\n')));
+            lastShare = shareNow;
+        }
+    }
+
+    // A nested render that failed during the orbit has told its error; the
+    // orbit that goes on leaves that in place.
+    void nestedErrorOutlastsTheOrbitsShare()
+    {
+        auto form = startMainWindow();
+        QVERIFY(form);
+        setView(*form, "0,1", "0,10000000000000000001", "0", "0,00000000000000000001", 1000000);
+        ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
+        QString failed, afterAWhile;
+        QTimer during;
+        connect(&during, &QTimer::timeout, form.get(), [&] {
+            if (form->renderDepth() == 0)
+                return;
+            if (failed.isEmpty()) {
+                form->leftField->setText("x");
+                form->drawButton->click();
+                failed = descriptionOf(form->imageOverlay);
+                QThread::msleep(1100);
+                return;
+            }
+            afterAWhile = descriptionOf(form->imageOverlay);
+            form->renderState().busy = false;
+        });
+        during.start(0);
+        form->drawButton->click();
+        during.stop();
+
+        QVERIFY(driver.fired());
+        QVERIFY2(failed.endsWith(": chyba: 'x' is not a valid floating point value."), qPrintable(failed));
+        QCOMPARE(afterAWhile, failed);
     }
 
     void longCoordinatesAreCut()

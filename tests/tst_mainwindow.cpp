@@ -363,6 +363,86 @@ private slots:
         QCOMPARE(form->renderDepth(), 0);
     }
 
+    // The pointer over the picture is the busy one exactly while a render
+    // runs, whichever way it ends; the rest of the window keeps its own.
+    void busyPointerWhileARenderRuns_data()
+    {
+        QTest::addColumn<QStringList>("view");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("nested");
+        QTest::addColumn<bool>("busyAfter");
+        const QStringList whole{"-2", "0,5", "-1,25", "1,25"};
+        // Inside the main cardioid the reference never escapes: the orbit
+        // runs its whole limit, long enough to let events in on its way.
+        const QStringList deep{"0,1", "0,10000000000000000001", "0", "0,00000000000000000001"};
+        QTest::newRow("render") << whole << 200 << "" << false;
+        QTest::newRow("abandoned by a nested draw") << whole << 200 << "draw" << false;
+        QTest::newRow("failed nested render") << whole << 200 << "fail" << false;
+        QTest::newRow("failed render") << QStringList{"x", "0,5", "-1,25", "1,25"} << 30 << "" << true;
+        QTest::newRow("deep orbit, abandoned") << deep << 1000000 << "abandon" << false;
+    }
+    void busyPointerWhileARenderRuns()
+    {
+        QFETCH(QStringList, view);
+        QFETCH(int, limit);
+        QFETCH(QString, nested);
+        QFETCH(bool, busyAfter);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        QCOMPARE(form->imageOverlay->cursor().shape(), Qt::ArrowCursor);
+        setView(*form, view[0], view[1], view[2], view[3], limit);
+
+        // Sampled from the renders' event processing; the outer render's
+        // first one runs the nested action.
+        std::map<Qt::CursorShape, int> overPicture, overButton;
+        int samples = 0;
+        QTimer during;
+        connect(&during, &QTimer::timeout, form.get(), [&] {
+            if (form->renderDepth() == 0)
+                return;
+            ++overPicture[form->imageOverlay->cursor().shape()];
+            ++overButton[form->drawButton->cursor().shape()];
+            if (++samples > 1)
+                return;
+            if (nested == "draw") {
+                setView(*form, "-1", "0", "-0,5", "0,5", 40);
+                QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            } else if (nested == "fail") {
+                form->leftField->setText("x");
+                QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            } else if (nested == "abandon") {
+                form->renderState().busy = false;
+            }
+        });
+        during.start(0);
+        std::optional<Qt::CursorShape> atErrorBox;
+        ModalDriver driver([&](QWidget *box) {
+            atErrorBox = form->imageOverlay->cursor().shape();
+            acceptErrorBox(box);
+        });
+        form->drawButton->click();
+        during.stop();
+
+        QCOMPARE(form->renderDepth(), 0);
+        QCOMPARE(form->renderState().busy, busyAfter);
+        QCOMPARE(form->imageOverlay->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!form->imageOverlay->testAttribute(Qt::WA_SetCursor));
+        if (busyAfter) {
+            // The render failed before it let any event in.
+            QCOMPARE(samples, 0);
+        } else {
+            QVERIFY(samples > 0);
+            QCOMPARE(overPicture, (std::map<Qt::CursorShape, int>{{Qt::BusyCursor, samples}}));
+            QCOMPARE(overButton, (std::map<Qt::CursorShape, int>{{Qt::ArrowCursor, samples}}));
+        }
+        // A nested render's error shows while the outer render still runs;
+        // a render's own error once none does.
+        if (nested == "fail" || busyAfter)
+            QCOMPARE(atErrorBox, std::optional(busyAfter ? Qt::ArrowCursor : Qt::BusyCursor));
+        else
+            QVERIFY(!atErrorBox);
+    }
+
     void closeAfterFailedRenderIsImmediate()
     {
         auto form = startMainWindow();
