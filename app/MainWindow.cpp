@@ -7,7 +7,6 @@
 #include "StartView.h"
 
 #include "Add32.h"
-#include "BmpWriter.h"
 #include "DecimalSeparator.h"
 #include "DeepZoom.h"
 #include "ErrorHandler.h"
@@ -19,6 +18,7 @@
 #include "IniFile.h"
 #include "NavigationInput.h"
 #include "PictureFileWriter.h"
+#include "PictureFormats.h"
 #include "PositionFile.h"
 #include "PositionFileReader.h"
 #include "RenderWorkers.h"
@@ -90,8 +90,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     startupTimer->setObjectName(QStringLiteral("startupTimer"));
     startupTimer->setInterval(kStartupDelayMs);
 
-    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp);;Obrázky PNG (*.png)"));
-    savePictureDialog.setDefaultExt(QStringLiteral("bmp"));
+    savePictureDialog.setFilter(PictureFormats::dialogFilter());
+    savePictureDialog.setDefaultExt(PictureFormats::dialogDefault().suffix);
     savePictureDialog.setPicturePreview(true);
     for (FileDialog *dialog : {&savePositionDialog, &loadPositionDialog}) {
         dialog->setFilter(QStringLiteral("Pozice výřezu (*.pos)"));
@@ -343,10 +343,7 @@ void MainWindow::savePictureClicked()
         return;
     // A name ending in .png asks for PNG; every other name gets a bitmap.
     const QString &fileName = savePictureDialog.fileName();
-    if (PictureFileWriter::formatOf(fileName) == PictureFileWriter::Format::Png)
-        PictureFileWriter::savePng(m_renderState.picture.image(), fileName);
-    else
-        BmpWriter::save(m_renderState.picture.image(), fileName);
+    PictureFileWriter::save(m_renderState.picture.image(), fileName, PictureFormats::forSavedName(fileName));
 }
 
 void MainWindow::quitPressed()
