@@ -64,7 +64,7 @@ private slots:
     void textsListTheFormats();
     void sizesEachFormatTakes_data();
     void sizesEachFormatTakes();
-    void refusedSizeLeavesTheFileAlone();
+    void refusedSizeComesFirst();
     void wholePictureIsTheStreamedFile_data();
     void wholePictureIsTheStreamedFile();
 };
@@ -147,28 +147,25 @@ void TestPictureFormats::sizesEachFormatTakes()
         QCOMPARE(*refusal, QStringLiteral("Picture too large for a bitmap file"));
 }
 
-// The size is refused before the name is looked at: a file already there
-// stays, and no temporary file is made beside it.
-void TestPictureFormats::refusedSizeLeavesTheFileAlone()
+// The size is refused before the name is looked at, as --render does: a
+// name that could not be written either gets the size's reason, and nothing
+// is made beside it.
+void TestPictureFormats::refusedSizeComesFirst()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("big.bmp"));
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("previous") == 8);
-    file.close();
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("big.bmp")));
 
     QString message;
     try {
         PictureFileWriter writer(fileName, PictureFormats::forSavedName(fileName), 65535, 16385);
-    } catch (const FileCreateError &) {
-        message = QStringLiteral("a file error");
     } catch (const Error &error) {
         message = QString::fromStdString(error.message());
     }
     QCOMPARE(message, QStringLiteral("Picture too large for a bitmap file"));
-    QCOMPARE(contents(fileName), QByteArray("previous"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bmp")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("big.bmp")});
 }
 
 // The window saves its picture at once, --render streams it band by band:
