@@ -82,8 +82,8 @@ QByteArray BmpWriter::encode(const QImage &source, BitsPerPixel depth)
 
     QByteArray bytes = headers(width, height, depth);
     bytes.append(QByteArray(static_cast<qsizetype>(lineBytes * height), '\0'));
-    // The channels are taken from RGB32, not from a conversion to 8-bit RGB,
-    // which would darken a pixel by its alpha in an image that has one.
+    // The channels are read from RGB32, as they always were, so that a
+    // source of any format gives the bytes it gave; the layout is encodeRow's.
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
     for (std::uint64_t row = 0; row < height; ++row) {
         const int y = static_cast<int>(height - 1 - row);
