@@ -2,6 +2,8 @@
 
 #include "KeyboardShortcuts.h"
 
+#include "PictureFormats.h"
+
 #include "base/ImageGeometry.h"
 
 #include <QCommandLineParser>
@@ -17,11 +19,11 @@ struct Parser {
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
     QCommandLineOption version = parser.addVersionOption();
-    QCommandLineOption render{
-        QStringLiteral("render"),
-        QStringLiteral("Render the view of FILE.pos into OUTPUT (.png or .bmp) without a "
-                       "window, and exit. Example:\n"
-                       "  Quelvora --render spiral.pos spiral.png --size 1920x1080")};
+    QCommandLineOption render{QStringLiteral("render"),
+                              QStringLiteral("Render the view of FILE.pos into OUTPUT (%1) without a "
+                                             "window, and exit. Example:\n"
+                                             "  Quelvora --render spiral.pos spiral.png --size 1920x1080")
+                                  .arg(PictureFormats::suffixList(QStringLiteral("or")))};
     QCommandLineOption size{
         QStringLiteral("size"),
         QStringLiteral("With --render: the picture's width and height in pixels, each 1 to %1; "

@@ -6,7 +6,6 @@
 #include "StartFile.h"
 #include "StartView.h"
 
-#include "BmpWriter.h"
 #include "ErrorHandler.h"
 #include "FileDrop.h"
 #include "FocusFrame.h"
@@ -15,6 +14,7 @@
 #include "IniFile.h"
 #include "NavigationInput.h"
 #include "PictureFileWriter.h"
+#include "PictureFormats.h"
 #include "PositionFileReader.h"
 #include "ScreenCentring.h"
 #include "SingleLineValidator.h"
@@ -90,8 +90,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     startupTimer->setObjectName(QStringLiteral("startupTimer"));
     startupTimer->setInterval(kStartupDelayMs);
 
-    savePictureDialog.setFilter(QStringLiteral("Bitmaps (*.bmp);;Obrázky PNG (*.png)"));
-    savePictureDialog.setDefaultExt(QStringLiteral("bmp"));
+    savePictureDialog.setFilter(PictureFormats::dialogFilter());
+    savePictureDialog.setDefaultExt(PictureFormats::dialogDefault().suffix);
     savePictureDialog.setPicturePreview(true);
     for (FileDialog *dialog : {&savePositionDialog, &loadPositionDialog}) {
         dialog->setFilter(QStringLiteral("Pozice výřezu (*.pos)"));
@@ -353,10 +353,7 @@ void MainWindow::savePictureClicked()
         return;
     // A name ending in .png asks for PNG; every other name gets a bitmap.
     const QString &fileName = savePictureDialog.fileName();
-    if (PictureFileWriter::formatOf(fileName) == PictureFileWriter::Format::Png)
-        PictureFileWriter::savePng(m_renderState.picture.image(), fileName);
-    else
-        BmpWriter::save(m_renderState.picture.image(), fileName);
+    PictureFileWriter::save(m_renderState.picture.image(), fileName, PictureFormats::forSavedName(fileName));
 }
 
 void MainWindow::quitPressed()

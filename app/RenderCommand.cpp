@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "LocaleSettings.h"
 #include "PictureFileWriter.h"
+#include "PictureFormats.h"
 #include "PositionFileReader.h"
 
 #include "base/Errors.h"
@@ -93,19 +94,18 @@ int runRenderCommand(int argc, char **argv)
         printLine(QStringLiteral("%1: %2").arg(programName(), error));
         return kBadArguments;
     }
-    const auto format = PictureFileWriter::formatOf(request->output);
+    const PictureFormat *format = PictureFormats::bySuffix(request->output);
     if (!format) {
-        printLine(QStringLiteral("%1: %2: neznámý formát obrázku, přípona má být .png nebo .bmp.")
-                      .arg(programName(), request->output));
+        printLine(
+            QStringLiteral("%1: %2: neznámý formát obrázku, přípona má být %3.")
+                .arg(programName(), request->output, PictureFormats::suffixList(QStringLiteral("nebo"))));
         return kBadArguments;
     }
-    if (*format == PictureFileWriter::Format::Bmp &&
-        !PictureFileWriter::bmpFits(request->width, request->height)) {
-        printLine(
-            QStringLiteral("%1: %2: %3 (%4 x %5).")
-                .arg(programName(), request->output, QStringLiteral("Picture too large for a bitmap file"))
-                .arg(request->width)
-                .arg(request->height));
+    if (const auto refusal = format->sizeRefusal(request->width, request->height)) {
+        printLine(QStringLiteral("%1: %2: %3 (%4 x %5).")
+                      .arg(programName(), request->output, *refusal)
+                      .arg(request->width)
+                      .arg(request->height));
         return kBadArguments;
     }
     readDecimalSeparatorFromLocale();

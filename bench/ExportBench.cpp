@@ -62,7 +62,7 @@ Figures exportOnce(unsigned threads, int side, const QString &fileName)
         TimedSink sink(nullptr);
         renderPicture(workers, benchView(), side, side, sink, [](std::int64_t) {});
     } else {
-        PictureFileWriter writer(fileName, PictureFileWriter::Format::Png, side, side);
+        PictureFileWriter writer(fileName, *PictureFormats::bySuffix(fileName), side, side);
         TimedSink sink(&writer);
         renderPicture(workers, benchView(), side, side, sink, [](std::int64_t) {});
         const auto finish = Clock::now();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 constexpr int kFileHeaderSize = 14;
@@ -77,23 +78,23 @@ QByteArray BmpWriter::encode(const QImage &source, BitsPerPixel depth)
         source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
     const std::uint64_t width = static_cast<std::uint64_t>(image.width());
     const std::uint64_t height = static_cast<std::uint64_t>(image.height());
-    const std::uint64_t bytesPerPixel = depth == BitsPerPixel::Bits32 ? 4 : 3;
     const std::uint64_t lineBytes = rowBytes(width, depth);
 
     QByteArray bytes = headers(width, height, depth);
     bytes.append(QByteArray(static_cast<qsizetype>(lineBytes * height), '\0'));
+    // The channels are read from RGB32, as they always were, so that a
+    // source of any format gives the bytes it gave; the layout is encodeRow's.
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
     for (std::uint64_t row = 0; row < height; ++row) {
         const int y = static_cast<int>(height - 1 - row);
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        char *pixel = bytes.data() + kFileHeaderSize + kInfoHeaderSize + row * lineBytes;
         for (std::uint64_t x = 0; x < width; ++x) {
-            const QRgb colour = line[x];
-            *pixel++ = static_cast<char>(qBlue(colour));
-            *pixel++ = static_cast<char>(qGreen(colour));
-            *pixel++ = static_cast<char>(qRed(colour));
-            if (bytesPerPixel == 4)
-                *pixel++ = 0;
+            rgb[3 * x] = static_cast<std::uint8_t>(qRed(line[x]));
+            rgb[3 * x + 1] = static_cast<std::uint8_t>(qGreen(line[x]));
+            rgb[3 * x + 2] = static_cast<std::uint8_t>(qBlue(line[x]));
         }
+        encodeRow(rgb.data(), width, depth,
+                  bytes.data() + kFileHeaderSize + kInfoHeaderSize + row * lineBytes);
     }
     return bytes;
 }

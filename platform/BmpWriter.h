@@ -10,7 +10,9 @@
 // a 40-byte BITMAPINFOHEADER, no colour table, rows bottom-up and padded to
 // a multiple of 4 bytes. 32 bits per pixel is the default, as a true-colour
 // display gives (blue, green, red, and a reserved byte written as 0); 24 bits
-// keep every colour too and make the file a quarter smaller.
+// keep every colour too and make the file a quarter smaller. The program
+// writes its bitmaps row by row through PictureFormats' encoder, which uses
+// headers() and encodeRow(); encode() and save() make a whole file at once.
 class BmpWriter {
 public:
     enum class BitsPerPixel { Bits24 = 24, Bits32 = 32 };
