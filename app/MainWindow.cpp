@@ -3,7 +3,6 @@
 #include "AboutBox.h"
 #include "AccessibleNames.h"
 #include "KeyboardShortcuts.h"
-#include "StartFile.h"
 #include "StartView.h"
 
 #include "ErrorHandler.h"
@@ -269,9 +268,27 @@ void MainWindow::startupTimerFired()
 {
     startupTimer->stop();
     if (!m_startFile.isEmpty()) {
-        showStartFile(*this, std::exchange(m_startFile, QString()));
+        showStartFile(std::exchange(m_startFile, QString()));
         return;
     }
+    renderView(*this);
+}
+
+// The position file named on the command line takes the place of the first
+// view. When it cannot be read or its view cannot be drawn, the error is
+// shown as for the load button, and the view the program starts with is
+// drawn instead, so that the window never opens on a half-loaded view.
+void MainWindow::showStartFile(const QString &fileName)
+{
+    const ViewFields startView = viewFields();
+    bool shown = false;
+    guarded([&] {
+        loadPosition(fileName);
+        shown = true;
+    });
+    if (shown)
+        return;
+    setViewFields(startView);
     renderView(*this);
 }
 

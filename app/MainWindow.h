@@ -142,6 +142,7 @@ private:
     void drawImageWithSquare(QPoint centre);
     void writeDefaultCoordinates();
     void showView(const ViewHistory::Entry &view);
+    void showStartFile(const QString &fileName);
     bool isViewField(const QWidget *widget) const;
 
     // The view's fields, in the order of ViewFields.
