@@ -17,7 +17,7 @@
 
 #include "BenchFigures.h"
 #include "deep/DeepColumnEscaper.h"
-#include "kernel/EscapeKernel.h"
+#include "kernel/ColumnEscaper.h"
 #include "numeric/X87Mode.h"
 
 #include <algorithm>

@@ -23,7 +23,7 @@
 
 #include "BenchFigures.h"
 #include "ReferenceRender.h"
-#include "kernel/EscapeKernel.h"
+#include "kernel/ColumnEscaper.h"
 
 #include <algorithm>
 #include <cstdint>

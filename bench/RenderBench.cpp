@@ -13,7 +13,7 @@
 #include "MainWindow.h"
 #include "ReferenceRender.h"
 #include "engine/ThreadCount.h"
-#include "kernel/EscapeKernel.h"
+#include "kernel/ColumnEscaper.h"
 #include "text/DecimalSeparator.h"
 
 #include <QApplication>

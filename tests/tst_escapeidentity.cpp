@@ -3,7 +3,7 @@
 // cut into slices.
 
 #include "ReferenceRender.h"
-#include "kernel/EscapeKernel.h"
+#include "kernel/ColumnEscaper.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "base/ImageGeometry.h"
 #include "deep/DeepColumnEscaper.h"
 #include "deep/DeepView.h"
-#include "kernel/EscapeKernel.h"
+#include "kernel/ColumnEscaper.h"
 
 #include <cstdint>
 #include <memory>

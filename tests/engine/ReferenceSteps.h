@@ -5,7 +5,7 @@
 // engine must give whatever its threads do.
 
 #include "engine/RenderWorkers.h"
-#include "kernel/EscapeKernel.h"
+#include "kernel/ColumnEscaper.h"
 
 #include <QMetaType>
 #include <QString>
