@@ -106,9 +106,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     connectGuarded(aboutButton, &QPushButton::clicked, this, &MainWindow::aboutClicked);
     connectGuarded(savePositionButton, &QPushButton::clicked, this, &MainWindow::savePositionClicked);
     connectGuarded(loadPositionButton, &QPushButton::clicked, this, &MainWindow::loadPositionClicked);
-    connectGuarded(imageOverlay, &PaintBox::mouseMoved, this, &MainWindow::pointerMoved);
-    connectGuarded(imageOverlay, &PaintBox::clicked, this, &MainWindow::imageClicked);
-    connectGuarded(imageOverlay, &PaintBox::paintRequested, this, &MainWindow::imagePaintRequested);
+    connectGuarded(imageOverlay, &ImageOverlay::mouseMoved, this, &MainWindow::pointerMoved);
+    connectGuarded(imageOverlay, &ImageOverlay::clicked, this, &MainWindow::imageClicked);
+    connectGuarded(imageOverlay, &ImageOverlay::paintRequested, this, &MainWindow::imagePaintRequested);
     // A position file dropped from a file manager loads as the load button would.
     connectGuarded(new FileDrop(this, QStringLiteral("pos")), &FileDrop::dropped, this,
                    &MainWindow::loadPosition);
@@ -116,13 +116,13 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     imageOverlay->setToolTip(QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět"));
     imageOverlay->setToolTipWanted([this] { return m_activeRenders == 0; });
     auto *navigation = new NavigationInput(this);
-    connectGuarded(imageOverlay, &PaintBox::rightClicked, this, &MainWindow::goBack);
+    connectGuarded(imageOverlay, &ImageOverlay::rightClicked, this, &MainWindow::goBack);
     connectGuarded(navigation, &NavigationInput::back, this, &MainWindow::goBack);
     connectGuarded(navigation, &NavigationInput::forward, this, &MainWindow::goForward);
-    connectGuarded(imageOverlay, &PaintBox::stepKeyPressed, this, &MainWindow::squareStepped);
-    connectGuarded(imageOverlay, &PaintBox::homeKeyPressed, this, &MainWindow::squareCentred);
-    connectGuarded(imageOverlay, &PaintBox::activateKeyPressed, this, &MainWindow::imageClicked);
-    connectGuarded(imageOverlay, &PaintBox::backspacePressed, this, &MainWindow::goBack);
+    connectGuarded(imageOverlay, &ImageOverlay::stepKeyPressed, this, &MainWindow::squareStepped);
+    connectGuarded(imageOverlay, &ImageOverlay::homeKeyPressed, this, &MainWindow::squareCentred);
+    connectGuarded(imageOverlay, &ImageOverlay::activateKeyPressed, this, &MainWindow::imageClicked);
+    connectGuarded(imageOverlay, &ImageOverlay::backspacePressed, this, &MainWindow::goBack);
     new FocusFrame(imageOverlay);
     // The focus starts where the tab chain begins. The chain is a ring, and
     // left alone the toolkit would enter it at the picture, the first of its

@@ -1,8 +1,8 @@
 #include "AccessibleControls.h"
 
+#include "ImageOverlay.h"
 #include "LinkLabel.h"
 #include "LinkLabelAccessible.h"
-#include "PaintBox.h"
 #include "Shape.h"
 #include "SpinEdit.h"
 #include "SpinEditAccessible.h"
@@ -22,7 +22,7 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
     if (className == QLatin1String("LinkLabel"))
         if (auto *link = qobject_cast<LinkLabel *>(object))
             return new LinkLabelAccessible(link);
-    if (className == QLatin1String("PaintBox") || className == QLatin1String("Shape"))
+    if (className == QLatin1String("ImageOverlay") || className == QLatin1String("Shape"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
     // Qt's own answer for a plain QWidget, even a window, is a client area.
     // Asked first with the window's own class name, before Qt's answer.

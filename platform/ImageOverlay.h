@@ -18,13 +18,13 @@ class QWindow;
 // It takes the keyboard focus from Tab only (a click leaves the focus where
 // it is) and, while it has it, reports the keys that stand for the pointer
 // and its buttons; the keypad's keys count as the main ones.
-class PaintBox : public QWidget {
+class ImageOverlay : public QWidget {
     Q_OBJECT
 public:
     // How far Shift with an arrow key steps.
     static constexpr int kShiftStep = 10;
 
-    explicit PaintBox(QWidget *parent = nullptr);
+    explicit ImageOverlay(QWidget *parent = nullptr);
 
     // Asked each time the tooltip would show, when the pointer rests; the
     // tooltip shows only when it says true.

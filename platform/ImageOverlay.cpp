@@ -1,4 +1,4 @@
-#include "PaintBox.h"
+#include "ImageOverlay.h"
 
 #include "AccessibleControls.h"
 
@@ -23,7 +23,7 @@
 // window that is the event's floors to its rounded position or to the one
 // before (rounding moves it by half a pixel at most); one that does not is
 // not the event's, and the rounded position is the one to go by.
-QPoint PaintBox::pixelAt(const QSinglePointEvent *event) const
+QPoint ImageOverlay::pixelAt(const QSinglePointEvent *event) const
 {
     const QPointF inWindow = mapFrom(window(), event->scenePosition());
     const QPoint floored(qFloor(inWindow.x()), qFloor(inWindow.y()));
@@ -34,7 +34,7 @@ QPoint PaintBox::pixelAt(const QSinglePointEvent *event) const
     return rounded;
 }
 
-PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
+ImageOverlay::ImageOverlay(QWidget *parent) : QWidget(parent)
 {
     AccessibleControls::install();
     setMouseTracking(true);
@@ -43,13 +43,13 @@ PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-void PaintBox::mouseMoveEvent(QMouseEvent *event)
+void ImageOverlay::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = pixelAt(event);
     emit mouseMoved(at.x(), at.y());
 }
 
-void PaintBox::enterEvent(QEnterEvent *event)
+void ImageOverlay::enterEvent(QEnterEvent *event)
 {
     // Coming onto the image is a move too, and sometimes the only one the
     // toolkit tells of: a window that covered the image closes under the
@@ -61,7 +61,7 @@ void PaintBox::enterEvent(QEnterEvent *event)
     QWidget::enterEvent(event);
 }
 
-void PaintBox::mousePressEvent(QMouseEvent *event)
+void ImageOverlay::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         m_pressed = true;
@@ -69,7 +69,7 @@ void PaintBox::mousePressEvent(QMouseEvent *event)
         m_rightPressed = true;
 }
 
-void PaintBox::mouseReleaseEvent(QMouseEvent *event)
+void ImageOverlay::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool inside = rect().contains(pixelAt(event));
     if (event->button() == Qt::LeftButton && std::exchange(m_pressed, false) && inside)
@@ -78,7 +78,7 @@ void PaintBox::mouseReleaseEvent(QMouseEvent *event)
         emit rightClicked();
 }
 
-void PaintBox::mouseDoubleClickEvent(QMouseEvent *event)
+void ImageOverlay::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The toolkit would take it as a press, and its release as a click: so
     // it is for the secondary button, not for the primary one.
@@ -88,7 +88,7 @@ void PaintBox::mouseDoubleClickEvent(QMouseEvent *event)
         m_pressed = false;
 }
 
-void PaintBox::keyPressEvent(QKeyEvent *event)
+void ImageOverlay::keyPressEvent(QKeyEvent *event)
 {
     if (reportKey(*event))
         event->accept();
@@ -96,7 +96,7 @@ void PaintBox::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
-bool PaintBox::reportKey(const QKeyEvent &event)
+bool ImageOverlay::reportKey(const QKeyEvent &event)
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     const bool shift = modifiers == Qt::ShiftModifier;
@@ -140,12 +140,12 @@ bool PaintBox::reportKey(const QKeyEvent &event)
     }
 }
 
-void PaintBox::paintEvent(QPaintEvent *)
+void ImageOverlay::paintEvent(QPaintEvent *)
 {
     // Nothing of its own: what shows through is the display surface below.
 }
 
-void PaintBox::showEvent(QShowEvent *)
+void ImageOverlay::showEvent(QShowEvent *)
 {
     QWindow *window = this->window()->windowHandle();
     if (window && window != m_watchedWindow) {
@@ -156,7 +156,7 @@ void PaintBox::showEvent(QShowEvent *)
     }
 }
 
-bool PaintBox::event(QEvent *event)
+bool ImageOverlay::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && m_toolTipWanted && !m_toolTipWanted()) {
         event->ignore();
@@ -165,7 +165,7 @@ bool PaintBox::event(QEvent *event)
     return QWidget::event(event);
 }
 
-bool PaintBox::eventFilter(QObject *watched, QEvent *event)
+bool ImageOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
         if (isVisible() && m_watchedWindow->isExposed())
