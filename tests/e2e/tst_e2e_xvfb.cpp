@@ -878,6 +878,23 @@ void E2eXvfbTest::startProgram(const QString &program, const QStringList &argume
     QVERIFY2(m_program.waitForStarted(kToolTimeoutMs), qPrintable(m_program.errorString()));
 
     m_windowId = waitForWindow(kMainWindowTitle);
+#ifdef QUELVORA_E2E_HAVE_XCB
+    // On a loaded machine a window mapped while openbox is still starting
+    // up can stay unmapped, with the program idle in its event loop: start
+    // both once more, and say so.
+    if (m_windowId.isEmpty() && !programEnded() && m_windowManager.state() != QProcess::NotRunning) {
+        qWarning("the window did not appear under openbox; starting openbox and the program again");
+        stopProcess(m_program);
+        stopProcess(m_windowManager);
+        QString error;
+        QVERIFY2(startWindowManager(QStandardPaths::findExecutable(QStringLiteral("openbox")), &error),
+                 qPrintable(error));
+        m_programOutput.clear();
+        m_program.start(program, arguments);
+        QVERIFY2(m_program.waitForStarted(kToolTimeoutMs), qPrintable(m_program.errorString()));
+        m_windowId = waitForWindow(kMainWindowTitle);
+    }
+#endif
     QVERIFY2(
         !m_windowId.isEmpty(),
         qPrintable(QStringLiteral("the window \"Quelvora v 1.2\" did not appear; the program %1; output:\n%2")
