@@ -19,11 +19,8 @@
 #include "SingleLineValidator.h"
 #include "base/ImageGeometry.h"
 #include "colour/RuntimeRandom.h"
-#include "engine/RenderWorkers.h"
-#include "engine/ThreadCount.h"
 #include "files/PositionFile.h"
 #include "numeric/Add32.h"
-#include "text/DecimalSeparator.h"
 #include "view/DeepZoom.h"
 #include "view/ZoomSquare.h"
 
@@ -85,6 +82,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     for (QLineEdit *field : coordinateFields())
         SingleLineValidator::install(field, kMaxCoordinateLength, [field] { showTextCut(field); });
 
+    m_renderer = std::make_unique<WindowRenderer>(*displaySurface, *imageOverlay);
+    m_renderer->viewAccepted = [this](const ParsedView &view) {
+        m_history.record({view.fields.coordinates, view.fields.limit});
+    };
+    m_renderer->viewRefused = [this] { m_history.refuse(); };
+
     startupTimer = new QTimer(this);
     startupTimer->setObjectName(QStringLiteral("startupTimer"));
     startupTimer->setInterval(kStartupDelayMs);
@@ -114,7 +117,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
                    &MainWindow::loadPosition);
 
     imageOverlay->setToolTip(QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět"));
-    imageOverlay->setToolTipWanted([this] { return m_activeRenders == 0; });
+    imageOverlay->setToolTipWanted([this] { return !m_renderer->isRunning(); });
     auto *navigation = new NavigationInput(this);
     connectGuarded(imageOverlay, &ImageOverlay::rightClicked, this, &MainWindow::goBack);
     connectGuarded(navigation, &NavigationInput::back, this, &MainWindow::goBack);
@@ -135,29 +138,6 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-// A deep view's reference orbit can take seconds with nothing on screen
-// changing; the busy pointer over the picture tells that the program works.
-// It is the pointer that says the window still takes input, because it
-// does: the render lets the window's events in. It follows the renders on
-// the stack, not the busy flag, which a failed render leaves set while
-// nothing runs.
-MainWindow::RenderScope::RenderScope(MainWindow &window) : m_window(window)
-{
-    if (m_window.m_activeRenders++ == 0)
-        m_window.imageOverlay->setCursor(Qt::BusyCursor);
-}
-
-MainWindow::RenderScope::~RenderScope()
-{
-    if (--m_window.m_activeRenders > 0)
-        return;
-    m_window.imageOverlay->unsetCursor();
-    // A close abandons the renders; once the last has returned, nothing
-    // computes any more.
-    if (m_window.m_closed)
-        m_window.stopRenderWorkers();
-}
 
 std::array<QLineEdit *, ViewFields::kCoordinateCount> MainWindow::coordinateFields() const
 {
@@ -204,7 +184,7 @@ void MainWindow::writeDefaultCoordinates()
 void MainWindow::prepareFirstRender()
 {
     limitField->setValue(kDefaultLimit);
-    m_renderState.limit = limitField->value();
+    m_renderer->setLimit(limitField->value());
     startupTimer->start();
 }
 
@@ -214,11 +194,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // render in progress, and any nested in it, is abandoned as the draw
     // button abandons one, and no render starts any more. The event loop
     // then ends as soon as the renders have returned.
-    m_closed = true;
     startupTimer->stop();
-    if (m_activeRenders > 0)
-        m_renderState.busy = false;
-    stopRenderWorkers();
+    m_renderer->close();
     event->accept();
 }
 
@@ -251,17 +228,9 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void MainWindow::stopRenderWorkers()
+void MainWindow::render()
 {
-    if (m_activeRenders == 0)
-        m_renderWorkers.reset();
-}
-
-RenderWorkers &MainWindow::renderWorkers()
-{
-    if (!m_renderWorkers)
-        m_renderWorkers = std::make_unique<RenderWorkers>(ThreadCount::configured());
-    return *m_renderWorkers;
+    m_renderer->render(viewFields());
 }
 
 void MainWindow::startupTimerFired()
@@ -271,7 +240,7 @@ void MainWindow::startupTimerFired()
         showStartFile(std::exchange(m_startFile, QString()));
         return;
     }
-    renderView(*this);
+    render();
 }
 
 // The position file named on the command line takes the place of the first
@@ -289,21 +258,21 @@ void MainWindow::showStartFile(const QString &fileName)
     if (shown)
         return;
     setViewFields(startView);
-    renderView(*this);
+    render();
 }
 
 void MainWindow::drawClicked()
 {
-    m_renderState.busy = false;
+    m_renderer->abandon();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    renderView(*this);
+    render();
 }
 
 void MainWindow::defaultsClicked()
 {
     writeDefaultCoordinates();
     limitField->setValue(kDefaultLimit);
-    m_renderState.limit = limitField->value();
+    m_renderer->setLimit(limitField->value());
 }
 
 void MainWindow::randomSchemeClicked()
@@ -315,7 +284,7 @@ void MainWindow::randomSchemeClicked()
 
 void MainWindow::drawImageWithSquare(QPoint centre)
 {
-    displaySurface->drawBitmap(QPoint(0, 0), m_renderState.picture);
+    displaySurface->drawBitmap(QPoint(0, 0), m_renderer->picture());
     displaySurface->frameRect(
         QRect(centre.x() - kHalfSquare, centre.y() - kHalfSquare, kSquareSide, kSquareSide));
 }
@@ -323,7 +292,7 @@ void MainWindow::drawImageWithSquare(QPoint centre)
 void MainWindow::pointerMoved(int x, int y)
 {
     m_pointer = QPoint(x, y);
-    if (m_renderState.busy)
+    if (m_renderer->isBusy())
         return;
     drawImageWithSquare(m_pointer);
 }
@@ -341,27 +310,24 @@ void MainWindow::squareCentred()
 
 void MainWindow::imagePaintRequested()
 {
-    if (m_renderState.busy)
+    if (m_renderer->isBusy())
         return;
     drawImageWithSquare(m_pointer);
 }
 
 void MainWindow::imageClicked()
 {
-    if (m_renderState.busy)
+    if (m_renderer->isBusy())
         return;
-    const auto &texts = viewFields().coordinates;
-    const ZoomedView zoomed =
-        zoomTexts(texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
-                  texts[ViewFields::kBottom], m_pointer.x(), m_pointer.y(), decimalSeparator());
+    const ZoomedView zoomed = zoomView(parseView(viewFields()), m_pointer.x(), m_pointer.y());
     leftField->setText(qText(zoomed.left));
     rightField->setText(qText(zoomed.right));
     topField->setText(qText(zoomed.top));
     bottomField->setText(qText(zoomed.bottom));
 
     limitField->setValue(add32(limitField->value(), kZoomLimitStep));
-    m_renderState.limit = limitField->value();
-    renderView(*this);
+    m_renderer->setLimit(limitField->value());
+    render();
 }
 
 void MainWindow::savePictureClicked()
@@ -370,7 +336,7 @@ void MainWindow::savePictureClicked()
         return;
     // A name ending in .png asks for PNG; every other name gets a bitmap.
     const QString &fileName = savePictureDialog.fileName();
-    PictureFileWriter::save(m_renderState.picture.image(), fileName, PictureFormats::forSavedName(fileName));
+    PictureFileWriter::save(m_renderer->picture().image(), fileName, PictureFormats::forSavedName(fileName));
 }
 
 void MainWindow::quitPressed()
@@ -382,11 +348,6 @@ void MainWindow::aboutClicked()
 {
     if (m_aboutBox)
         m_aboutBox->exec();
-}
-
-void MainWindow::recordView(const ViewFields &view)
-{
-    m_history.record({view.coordinates, view.limit});
 }
 
 void MainWindow::goBack()
@@ -442,5 +403,5 @@ void MainWindow::loadPosition(const QString &fileName)
     for (std::size_t i = 0; i < channels.size(); ++i)
         if (contents.scheme[i])
             channels[i]->setValue(*contents.scheme[i]);
-    renderView(*this);
+    render();
 }

@@ -183,7 +183,7 @@ void useThreads(MainWindow &form, unsigned threads)
 Clock::duration wholeRender(MainWindow &form)
 {
     const auto start = Clock::now();
-    renderView(form);
+    form.render();
     return Clock::now() - start;
 }
 
@@ -202,10 +202,10 @@ double longestGapMs(MainWindow &form, int abandonAfterMs)
         longest = std::max(longest, now - last);
         last = now;
     });
-    QTimer::singleShot(abandonAfterMs, [&form] { form.renderState().busy = false; });
+    QTimer::singleShot(abandonAfterMs, [&form] { form.abandonRender(); });
     ticker.start();
     last = Clock::now();
-    renderView(form);
+    form.render();
     ticker.stop();
     return seconds(longest) * 1000;
 }
@@ -249,7 +249,7 @@ RenderFigures measuredRender(MainWindow &form)
     const auto start = Clock::now();
     last = start;
     lastCpu = threadCpuTime(CLOCK_THREAD_CPUTIME_ID);
-    renderView(form);
+    form.render();
     const auto end = Clock::now();
     ticker.stop();
     RenderFigures figures;
@@ -311,7 +311,7 @@ int main(int argc, char **argv)
     std::printf("  %-22s %12s %12s %8s\n", "view", "kernel ms", "render ms", "ratio");
     for (const View &view : threadsOnly ? std::span<const View>() : std::span<const View>(displayViews)) {
         setView(form, view);
-        renderView(form); // warm up
+        form.render(); // warm up
         std::vector<double> ratios, kernelTimes, renderTimes;
         for (int round = 0; round < rounds; ++round) {
             // The order alternates, so that neither side always runs warmer.
@@ -461,9 +461,9 @@ int main(int argc, char **argv)
     {
         const View view = {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256};
         setView(form, view);
-        renderView(form);
+        form.render();
         const std::uint64_t before = allocationCount.load();
-        renderView(form);
+        form.render();
         std::printf("\nAllocations (operator new, Qt's included) during one render of the default view at "
                     "256: %llu\n",
                     static_cast<unsigned long long>(allocationCount.load() - before));

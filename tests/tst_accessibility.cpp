@@ -299,7 +299,7 @@ private slots:
             if (seen.isEmpty() || seen.last() != now)
                 seen.append(now);
             if ((seen.size() > 1 && now == drawing) || sinceStart.elapsed() > 30000)
-                form->renderState().busy = false;
+                form->abandonRender();
         });
         during.start(0);
         form->drawButton->click();
@@ -339,7 +339,7 @@ private slots:
                 return;
             }
             afterAWhile = descriptionOf(form->imageOverlay);
-            form->renderState().busy = false;
+            form->abandonRender();
         });
         during.start(0);
         form->drawButton->click();

@@ -127,7 +127,7 @@ private slots:
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QStringList step = steps[i].split(u' ');
             const QString what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]);
-            form->renderState().picture.setPixel(0, 0, kMarker);
+            form->picture().setPixel(0, 0, kMarker);
             if (step[0] == u"zoom") {
                 const QPoint at(step[1].toInt(), step[2].toInt());
                 QTest::mouseMove(form->imageOverlay, at);
@@ -145,7 +145,7 @@ private slots:
             QVERIFY2(waitUntilIdle(*form), qPrintable(what));
             const FieldView now = fieldsOf(*form);
             const QString outcome = expected[i];
-            const bool rendered = form->renderState().picture.pixel(0, 0) != kMarker;
+            const bool rendered = form->picture().pixel(0, 0) != kMarker;
             if (outcome == u"none") {
                 QVERIFY2(!rendered, qPrintable(what + " rendered"));
                 QCOMPARE(now, states.last());
@@ -232,7 +232,7 @@ private slots:
         });
         form->startupTimerFired();
         QVERIFY(nested);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(fieldsOf(*form), kDefaultView);
         QCOMPARE(firstDifference(bitmapCopy(*form), referenceOf(kDefaultView)), QPoint(-1, -1));
         // The abandoned view was recorded when it started.
@@ -295,17 +295,17 @@ private slots:
             {[&] { form->goForward(); }, shown},
         };
         for (const auto &step : steps) {
-            form->renderState().picture.setPixel(0, 0, kMarker);
+            form->picture().setPixel(0, 0, kMarker);
             step.input();
             QVERIFY(waitUntilIdle(*form));
             QCOMPARE(fieldsOf(*form), step.view);
-            QVERIFY(!form->renderState().busy);
-            QVERIFY(form->renderState().picture.pixel(0, 0) != kMarker);
+            QVERIFY(!form->isRendering());
+            QVERIFY(form->picture().pixel(0, 0) != kMarker);
         }
         // Nothing is ahead: the refused view is no entry.
-        form->renderState().picture.setPixel(0, 0, kMarker);
+        form->picture().setPixel(0, 0, kMarker);
         form->goForward();
-        QCOMPARE(form->renderState().picture.pixel(0, 0), kMarker);
+        QCOMPARE(form->picture().pixel(0, 0), kMarker);
     }
 
     void toolTipOnlyWhileNoRenderRuns()
@@ -333,12 +333,12 @@ private slots:
         QCOMPARE(restPointer(), tip);
         QVERIFY(hideToolTip());
 
-        // A render that failed runs no more, though it leaves form->renderState().busy set.
+        // A render that failed runs no more, though it leaves form->isRendering() set.
         form->leftField->setText(QStringLiteral("?"));
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
-        QVERIFY(form->renderState().busy);
+        QVERIFY(form->isRendering());
         QCOMPARE(restPointer(), tip);
         QVERIFY(hideToolTip());
     }
@@ -355,12 +355,12 @@ private slots:
             setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.maxIter);
             QTest::mouseClick(form->drawButton, Qt::LeftButton);
         }
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         int backs = 0;
         for (;;) {
-            form->renderState().picture.setPixel(0, 0, kMarker);
+            form->picture().setPixel(0, 0, kMarker);
             rightClick(*form);
-            if (form->renderState().picture.pixel(0, 0) == kMarker)
+            if (form->picture().pixel(0, 0) == kMarker)
                 break;
             ++backs;
         }

@@ -200,7 +200,7 @@ private slots:
         });
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->renderLimit(), 30);
         const QImage picture = bitmapCopy(*form);
         // The last column is drawn at the new limit. (Its colours depend on
         // the limit too, so compare it with a render at 30 alone.)
@@ -265,7 +265,7 @@ private slots:
                 text.replace(',', '.');
             QCOMPARE(differencesFromMpfr(bitmapCopy(*form), cTexts, 30 + 10 * click, 40), 0);
         }
-        QCOMPARE(form->renderState().limit, 280);
+        QCOMPARE(form->renderLimit(), 280);
         // 25 clicks of 98/600 each from 1e-12: about 2e-32 wide, so the top
         // edge, near 1, needs over 30 digits.
         QVERIFY(fieldTexts(*form)[2].size() > 30);

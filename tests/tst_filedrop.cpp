@@ -135,7 +135,7 @@ private slots:
             QVERIFY2(!dropped, target);
         }
         QTest::qWait(50);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(form->leftField->text(), QStringLiteral("-2"));
         QCOMPARE(form->limitField->value(), 30);
         QCOMPARE(bitmapCopy(*form), before);

@@ -221,7 +221,7 @@ void TestHostileFiles::loadOfWhatTheDialogRefuses()
     QTest::mouseClick(form.loadPositionButton, Qt::LeftButton);
     QVERIFY(driver.fired());
     QVERIFY(stayedOpen);
-    QVERIFY(!form.renderState().busy);
+    QVERIFY(!form.isRendering());
     QCOMPARE(fieldTexts(form), kDefaultFields);
     QCOMPARE(bitmapCopy(form), before);
     QVERIFY(rendersAgain(form));

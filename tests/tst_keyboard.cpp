@@ -279,7 +279,7 @@ void KeyboardTest::keysThroughTheWindow()
     QCOMPARE(textsOf(*form), texts.isEmpty() ? textsBefore : texts);
     QCOMPARE(form->limitField->value(), limit == 0 ? limitBefore : limit);
     if (outcome == "render") {
-        QCOMPARE(form->renderState().limit, form->limitField->value());
+        QCOMPARE(form->renderLimit(), form->limitField->value());
         QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     } else {
         QCOMPARE(bitmapCopy(*form), imageBefore);
@@ -328,7 +328,7 @@ void KeyboardTest::keyZoomIsTheClickZoom()
     QVERIFY(waitUntilIdle(*form));
     QCOMPARE(textsOf(*form), clickTexts);
     QCOMPARE(form->limitField->value(), clickLimit);
-    QCOMPARE(form->renderState().limit, clickLimit);
+    QCOMPARE(form->renderLimit(), clickLimit);
     QCOMPARE(bitmapCopy(*form), clickImage);
 }
 

@@ -45,7 +45,7 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quelvora v 1.2"));
         QCOMPARE(form->rightField->text(), QStringLiteral("0,5"));
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->renderLimit(), 30);
         const QImage image = bitmapCopy(*form);
         QCOMPARE(image.size(), QSize(600, 600));
         QCOMPARE(image.pixel(0, 0), qRgb(0, 255, 255));
@@ -91,8 +91,8 @@ private slots:
         form->greenField->setValue(0);
         form->blueField->setValue(2);
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
-        QCOMPARE(form->renderState().limit, 64);
+        QVERIFY(!form->isRendering());
+        QCOMPARE(form->renderLimit(), 64);
         QCOMPARE(firstDifference(bitmapCopy(*form), {0.5L, -2, -1.25L, 1.25L, 64, 3, 0, 2}), QPoint(-1, -1));
     }
 
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(form->leftField->text(), QStringLiteral("-2"));
         QCOMPARE(form->bottomField->text(), QStringLiteral("1,25"));
         QCOMPARE(form->limitField->value(), 30);
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->renderLimit(), 30);
         QCOMPARE(form->redField->value(), 2);
         QCOMPARE(bitmapCopy(*form), before);
     }
@@ -125,7 +125,7 @@ private slots:
             QCOMPARE(form->greenField->value(), triple[1]);
             QCOMPARE(form->blueField->value(), triple[2]);
         }
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
     }
 
     void enterPressesTheFocusedButton_data()
@@ -227,7 +227,7 @@ private slots:
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, message);
         // A failed render leaves the busy flag set until the next draw.
-        QVERIFY(form->renderState().busy);
+        QVERIFY(form->isRendering());
     }
 
     // Limits whose colour step has no remainder (0, 510, 1020, ...) draw
@@ -247,7 +247,7 @@ private slots:
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         setView(*form, "-2", "0,5", "-1,25", "1,25", limit);
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, limit}), QPoint(-1, -1));
         // The click that reaches the next such limit zooms and draws as well.
         form->limitField->setValue(limit + 500);
@@ -255,7 +255,7 @@ private slots:
         QTest::mouseMove(form->imageOverlay, QPoint(299, 300));
         QTest::mouseMove(form->imageOverlay, QPoint(300, 300));
         QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(form->limitField->value(), limit + 510);
         QCOMPARE(form->leftField->text(), QStringLiteral("-0,954166666666667"));
         QVERIFY2(!driver.fired(), qPrintable(shown));
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(form);
         setView(*form, "10", "12", "-1", "1", 2147483647); // every pixel escapes at once
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {10, 12, -1, 1, 2147483647}), QPoint(-1, -1));
     }
 
@@ -282,7 +282,7 @@ private slots:
             QTest::mouseClick(form->drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
     }
 
@@ -300,7 +300,7 @@ private slots:
         form->startupTimerFired();
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 50}), QPoint(-1, -1));
     }
 
@@ -311,7 +311,7 @@ private slots:
         setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
         QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         const QImage image = bitmapCopy(*form);
         const ReferenceView before{-2, 0.5L, -1.25L, 1.25L, 300}, after{-2, 0.5L, -1.25L, 1.25L, 30};
         for (int y = 0; y < 600; ++y) {
@@ -350,13 +350,13 @@ private slots:
         // instead of running for hours.
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, [&form] { form->renderState().busy = false; });
+        connect(&watchdog, &QTimer::timeout, [&form] { form->abandonRender(); });
         watchdog.start(5000);
         form->startupTimerFired();
         QCOMPARE(depthAtClose, nested ? 2 : 1);
         QVERIFY(!visibleAfterClose);
         QVERIFY2(sinceClose.elapsed() < 500, qPrintable(QString::number(sinceClose.elapsed())));
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(form->renderDepth(), 0);
         // No render starts after the close, not even from a later event.
         QTest::qWait(50);
@@ -411,7 +411,7 @@ private slots:
                 form->leftField->setText("x");
                 QTest::mouseClick(form->drawButton, Qt::LeftButton);
             } else if (nested == "abandon") {
-                form->renderState().busy = false;
+                form->abandonRender();
             }
         });
         during.start(0);
@@ -424,7 +424,7 @@ private slots:
         during.stop();
 
         QCOMPARE(form->renderDepth(), 0);
-        QCOMPARE(form->renderState().busy, busyAfter);
+        QCOMPARE(form->isRendering(), busyAfter);
         QCOMPARE(form->imageOverlay->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!form->imageOverlay->testAttribute(Qt::WA_SetCursor));
         if (busyAfter) {
@@ -451,7 +451,7 @@ private slots:
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
-        QVERIFY(form->renderState().busy);
+        QVERIFY(form->isRendering());
         form->close();
         QVERIFY(!form->isVisible());
     }

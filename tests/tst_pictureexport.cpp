@@ -125,7 +125,7 @@ private slots:
         QVERIFY(form);
         // The first render of a run starts from an empty bitmap.
         form->startupTimer->stop();
-        form->renderState().picture = Bitmap();
+        form->picture() = Bitmap();
         QTemporaryDir dir;
         const QString fileName = dir.filePath("partial.bmp");
         QImage atSave;
@@ -136,7 +136,7 @@ private slots:
             QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         const QImage saved = decodeBmp(contents(fileName));
         QCOMPARE(saved, atSave);
         QCOMPARE(saved.pixel(0, 0), qRgb(0, 255, 255));

@@ -80,7 +80,7 @@ private slots:
         load(*form, fileName);
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(fieldTexts(*form), (QStringList{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"}));
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->renderLimit(), 30);
         QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
     }
 
@@ -261,7 +261,7 @@ private slots:
         QTest::mouseClick(form->loadPositionButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(fieldTexts(*form), before);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
     }
 
 private:

@@ -140,7 +140,7 @@ private slots:
         form->greenField->setValue(c.view.g);
         form->blueField->setValue(c.view.b);
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         const QImage image = bitmapCopy(*form);
         if (c.columnStep == 1) {
             const QImage &want = referenceOf(index);
@@ -173,7 +173,7 @@ private slots:
             QTest::mouseClick(form->drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
     }
 
@@ -195,7 +195,7 @@ private slots:
         form->startupTimerFired();
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form),
                                  {-0.743644387L, -0.743643387L, 0.131825404L, 0.131826404L, 300}),
                  QPoint(-1, -1));
@@ -213,8 +213,8 @@ private slots:
         setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
         atEventProcessing(form.get(), 100, [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
-        QCOMPARE(form->renderState().limit, 30);
+        QVERIFY(!form->isRendering());
+        QCOMPARE(form->renderLimit(), 30);
         const QImage before = referenceImage({-2, 0.5L, -1.25L, 1.25L, 300});
         const QImage after = referenceImage({-2, 0.5L, -1.25L, 1.25L, 30});
         int at = 0;
@@ -242,7 +242,7 @@ private slots:
             QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         const QImage saved = QImage(fileName).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(saved, atSave);
         const QImage drawn = referenceImage({-2, 0.5L, -1.25L, 1.25L, 200, 3, 2, 3});

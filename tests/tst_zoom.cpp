@@ -75,7 +75,7 @@ private slots:
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(textsOf(*form), texts);
         QCOMPARE(form->limitField->value(), 40);
-        QCOMPARE(form->renderState().limit, 40);
+        QCOMPARE(form->renderLimit(), 40);
         QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     }
 
@@ -218,9 +218,9 @@ private slots:
         QCOMPARE(shown, QStringLiteral("'-1,25.' is not a valid floating point value."));
         QCOMPARE(textsOf(*form), texts);
         QCOMPARE(form->limitField->value(), 30);
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->renderLimit(), 30);
         QCOMPARE(bitmapCopy(*form), image);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
     }
 
     void deepZoomKeepsValidTexts()
@@ -235,7 +235,7 @@ private slots:
             clickAt(*form, pointer.x(), pointer.y());
             QVERIFY(waitUntilIdle(*form));
             QVERIFY2(!errorShown, qPrintable(QString("click %1").arg(click)));
-            QCOMPARE(form->renderState().limit, 30 + 10 * click);
+            QCOMPARE(form->renderLimit(), 30 + 10 * click);
             for (const QString &text : textsOf(*form)) {
                 const auto value = NumberText::parse(text.toStdString(), ",");
                 QVERIFY2(value, qPrintable(text));

@@ -2,6 +2,7 @@
 
 #include "base/ImageGeometry.h"
 #include "numeric/Add32.h"
+#include "text/DecimalSeparator.h"
 #include "text/ExactText.h"
 #include "text/NumberText.h"
 #include "view/PrecisionWall.h"
@@ -142,10 +143,13 @@ std::pair<std::string, std::string> zoomAxis(std::string_view lowText, std::stri
 
 } // namespace
 
-ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,
-                     std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator)
+namespace {
+
+// The zoom of the view old read from the four texts.
+ZoomedView zoomRead(const ViewWindow &old, std::string_view left, std::string_view right,
+                    std::string_view top, std::string_view bottom, std::int32_t x, std::int32_t y,
+                    std::string_view separator)
 {
-    const ViewWindow old = readViewWindow(left, right, top, bottom, separator);
     const ViewEdges zoomed = zoomSquare(old, x, y);
     ZoomedView today{NumberText::format(zoomed.left, separator), NumberText::format(zoomed.right, separator),
                      NumberText::format(zoomed.top, separator), NumberText::format(zoomed.bottom, separator)};
@@ -159,4 +163,20 @@ ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_
     std::tie(deep.top, deep.bottom) =
         zoomAxis(top, bottom, add32(y, -kHalfSquare), add32(y, kHalfSquare), separator);
     return deep;
+}
+
+} // namespace
+
+ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,
+                     std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator)
+{
+    return zoomRead(readViewWindow(left, right, top, bottom, separator), left, right, top, bottom, x, y,
+                    separator);
+}
+
+ZoomedView zoomView(const ParsedView &view, std::int32_t x, std::int32_t y)
+{
+    const auto &texts = view.fields.coordinates;
+    return zoomRead(view.window, texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
+                    texts[ViewFields::kBottom], x, y, decimalSeparator());
 }

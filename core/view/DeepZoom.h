@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/ParsedView.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,3 +41,7 @@ struct ZoomedView {
 // FloatOverflowError for a width or height beyond a double.
 ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,
                      std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator);
+
+// The same for a view read once (parseView): its texts and its reading, with
+// the current separator.
+ZoomedView zoomView(const ParsedView &view, std::int32_t x, std::int32_t y);

@@ -40,13 +40,13 @@ std::unique_ptr<MainWindow> startMainWindow(bool waitForFirstRender)
 
 bool waitUntilIdle(MainWindow &form, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return !form.startupTimer->isActive() && !form.renderState().busy; },
+    return QTest::qWaitFor([&] { return !form.startupTimer->isActive() && !form.isRendering(); },
                            timeoutMs);
 }
 
 QImage bitmapCopy(MainWindow &form)
 {
-    return form.renderState().picture.image().copy();
+    return form.picture().image().copy();
 }
 
 void setView(MainWindow &form, const QString &left, const QString &right, const QString &top,
