@@ -367,7 +367,7 @@ void MainWindow::showView(const ViewHistory::Entry &view)
     const auto coordinates = coordinateFields();
     for (std::size_t i = 0; i < coordinates.size(); ++i)
         coordinates[i]->setText(qText(view.texts[i]));
-    limitField->setValue(view.maxIter);
+    limitField->setValue(view.limit);
     // Its render records the entry again, which, being the current one,
     // leaves the history as it is.
     drawClicked();

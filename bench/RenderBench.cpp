@@ -71,7 +71,7 @@ double seconds(Clock::duration d)
 struct View {
     const char *name;
     const char *left, *right, *top, *bottom;
-    int maxIter;
+    int limit;
 };
 
 void setView(MainWindow &form, const View &view)
@@ -80,7 +80,7 @@ void setView(MainWindow &form, const View &view)
     form.rightField->setText(QString::fromLatin1(view.right));
     form.topField->setText(QString::fromLatin1(view.top));
     form.bottomField->setText(QString::fromLatin1(view.bottom));
-    form.limitField->setValue(view.maxIter);
+    form.limitField->setValue(view.limit);
 }
 
 // The escape steps of every pixel and nothing else.
@@ -94,7 +94,7 @@ Clock::duration kernelOnly(const View &view)
     std::uint64_t sink = 0;
     for (int x = 0; x < kImageSize; ++x) {
         escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
-                      view.maxIter);
+                      view.limit);
         while (!escaper.finished())
             escaper.advance(Escape::kSliceSteps);
         sink += static_cast<std::uint64_t>(escaper.step(300));
@@ -118,7 +118,7 @@ Clock::duration kernelOnThreads(const View &view, unsigned n, bool interiorProof
         escaper.setInteriorProof(interiorProof);
         for (int x = static_cast<int>(first); x < kImageSize; x += static_cast<int>(n)) {
             escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
-                          view.maxIter);
+                          view.limit);
             escaper.advance(UINT64_MAX);
             sink += static_cast<std::uint64_t>(escaper.step(300));
         }
@@ -146,7 +146,7 @@ Clock::duration plainLoop(const View &view)
     std::uint64_t sink = 0;
     const auto start = Clock::now();
     for (int x = 0; x < kImageSize; ++x) {
-        referenceColumn(grid, x, view.maxIter, steps.data());
+        referenceColumn(grid, x, view.limit, steps.data());
         sink += static_cast<std::uint64_t>(steps[300]);
     }
     const auto elapsed = Clock::now() - start;
@@ -165,7 +165,7 @@ double insideShare(const View &view)
     int inside = 0;
     for (int x = 0; x < kImageSize; ++x) {
         escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
-                      view.maxIter);
+                      view.limit);
         escaper.advance(UINT64_MAX);
         for (int y = 0; y < kImageSize; ++y)
             inside += escaper.step(y) == Escape::kNoEscape;

@@ -22,7 +22,7 @@ namespace {
 // What a history entry holds: the four texts and the limit.
 struct FieldView {
     QStringList texts;
-    int maxIter = 0;
+    int limit = 0;
     friend bool operator==(const FieldView &, const FieldView &) = default;
 };
 
@@ -36,7 +36,7 @@ FieldView fieldsOf(const MainWindow &form)
 char *describe(const FieldView &view)
 {
     return qstrdup(
-        qPrintable(view.texts.join(QStringLiteral("; ")) + QStringLiteral(" / %1").arg(view.maxIter)));
+        qPrintable(view.texts.join(QStringLiteral("; ")) + QStringLiteral(" / %1").arg(view.limit)));
 }
 
 ReferenceView referenceOf(const FieldView &view)
@@ -45,7 +45,7 @@ ReferenceView referenceOf(const FieldView &view)
         return NumberText::parse(text.toStdString(), decimalSeparator()).value();
     };
     return {value(view.texts[0]), value(view.texts[1]), value(view.texts[2]), value(view.texts[3]),
-            view.maxIter};
+            view.limit};
 }
 
 const FieldView kDefaultView{{"-2", "0,5", "-1,25", "1,25"}, 30};
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         const FieldView slow{{"-1", "0", "-0,5", "0,5"}, 2000};
-        setView(*form, slow.texts[0], slow.texts[1], slow.texts[2], slow.texts[3], slow.maxIter);
+        setView(*form, slow.texts[0], slow.texts[1], slow.texts[2], slow.texts[3], slow.limit);
         bool nested = false;
         // Runs in the render's first event processing, after its first column.
         QTimer::singleShot(0, form.get(), [&] {
@@ -263,7 +263,7 @@ private slots:
         auto form = startMainWindow();
         QVERIFY(form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        setView(*form, shown.texts[0], shown.texts[1], shown.texts[2], shown.texts[3], shown.maxIter);
+        setView(*form, shown.texts[0], shown.texts[1], shown.texts[2], shown.texts[3], shown.limit);
         QTest::mouseClick(form->drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(fieldsOf(*form), shown);
@@ -352,7 +352,7 @@ private slots:
         auto nthView = [](int n) { return FieldView{{"10", QString::number(12 + n), "-1", "1"}, 30}; };
         for (int n = 1; n <= drawn; ++n) {
             const FieldView view = nthView(n);
-            setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.maxIter);
+            setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.limit);
             QTest::mouseClick(form->drawButton, Qt::LeftButton);
         }
         QVERIFY(!form->isRendering());

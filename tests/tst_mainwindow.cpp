@@ -199,7 +199,7 @@ private slots:
     void renderErrors_data()
     {
         QTest::addColumn<QStringList>("view");
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("message");
         const QStringList defaults{"-2", "0,5", "-1,25", "1,25"};
         QTest::newRow("bad right edge") << QStringList{"-2", "0,5x", "-1,25", "1,25"} << 30
@@ -216,11 +216,11 @@ private slots:
     void renderErrors()
     {
         QFETCH(QStringList, view);
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         QFETCH(QString, message);
         auto form = startMainWindow();
         QVERIFY(form);
-        setView(*form, view[0], view[1], view[2], view[3], maxIter);
+        setView(*form, view[0], view[1], view[2], view[3], limit);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         QTest::mouseClick(form->drawButton, Qt::LeftButton);

@@ -114,9 +114,8 @@ std::vector<std::int32_t> referenceColours(const ViewFields &fields, int width, 
     std::vector<std::int32_t> colours(static_cast<std::size_t>(width * height));
     for (int x = 0; x < width; ++x) {
         ColumnEscaper escaper;
-        escaper.start(Escape::column(x, view.window.dx, view.window.dy,
-                                     static_cast<double>(view.window.edges.left),
-                                     static_cast<double>(view.window.edges.top), width, height),
+        escaper.start(Escape::column(x, view.rect.dx, view.rect.dy, static_cast<double>(view.rect.edges.left),
+                                     static_cast<double>(view.rect.edges.top), width, height),
                       0, limit, 0, height);
         escaper.advance(UINT64_MAX);
         for (int y = 0; y < height; ++y) {

@@ -135,7 +135,7 @@ private slots:
         const IdentityCase &c = kIdentityCases[index];
         auto form = start(threads);
         QVERIFY(form);
-        setView(*form, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.view.maxIter);
+        setView(*form, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.view.limit);
         form->redField->setValue(c.view.r);
         form->greenField->setValue(c.view.g);
         form->blueField->setValue(c.view.b);

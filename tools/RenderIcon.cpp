@@ -49,7 +49,7 @@ QImage render(int width, int height)
     ParsedView view;
     view.fields.limit = kIterations;
     view.fields.scheme = {1, 2, 3};
-    view.window = ViewWindow{{left, left + dx, top, top + dy}, dx, dy};
+    view.rect = ViewRect{{left, left + dx, top, top + dy}, dx, dy};
     QImage full(kImageSize, kImageSize, QImage::Format_RGB32);
     RenderWorkers workers(ThreadCount::configured());
     ImageHooks hooks(full);

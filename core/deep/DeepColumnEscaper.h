@@ -48,8 +48,8 @@ namespace DeepEscape {
 inline constexpr double kRebaseFour = 4 - 0x1p-50;
 
 // One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
-// The view must cover maxIter (DeepView::covers).
-std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter);
+// The view must cover limit (DeepView::covers).
+std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit);
 
 } // namespace DeepEscape
 
@@ -81,7 +81,7 @@ public:
     // view must outlive the column's work. The column's rows are those of
     // the band: its row r is row bandTop + r of the view's image; by
     // default, the whole column.
-    void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter, int bandTop = 0,
+    void start(const DeepView &view, int x, int firstRow, std::int32_t limit, int bandTop = 0,
                int bandRows = -1);
 
     // Runs about stepBudget iteration steps (at most one more, the second

@@ -62,10 +62,10 @@ bool Render::run(const ParsedView &view)
     // The values are taken in the order their first failure is the one
     // reported: the width and height were read with the view, the left and
     // top edges come next, then the limit.
-    m_workView.dx = view.window.dx;
-    m_workView.dy = view.window.dy;
-    m_workView.left = toDoubleChecked(view.window.edges.left);
-    m_workView.top = toDoubleChecked(view.window.edges.top);
+    m_workView.dx = view.rect.dx;
+    m_workView.dy = view.rect.dy;
+    m_workView.left = toDoubleChecked(view.rect.edges.left);
+    m_workView.top = toDoubleChecked(view.rect.edges.top);
     m_limit = view.limit();
     m_hooks.valuesTaken(m_limit);
     if (view.deep) {

@@ -6,7 +6,7 @@
 #include "text/ExactText.h"
 #include "text/NumberText.h"
 #include "view/PrecisionWall.h"
-#include "view/ViewWindow.h"
+#include "view/ViewRect.h"
 #include "view/ZoomSquare.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ bool readsAsDeep(const ZoomedView &view, std::string_view separator)
     if (!(std::fabs(width) <= DBL_MAX && std::fabs(height) <= DBL_MAX))
         return false;
     return needsDeepPath(
-        ViewWindow{{*left, *right, *top, *bottom}, static_cast<double>(width), static_cast<double>(height)});
+        ViewRect{{*left, *right, *top, *bottom}, static_cast<double>(width), static_cast<double>(height)});
 }
 
 // Decimal digits from the leading digit of the larger text to the last digit
@@ -146,9 +146,8 @@ std::pair<std::string, std::string> zoomAxis(std::string_view lowText, std::stri
 namespace {
 
 // The zoom of the view old read from the four texts.
-ZoomedView zoomRead(const ViewWindow &old, std::string_view left, std::string_view right,
-                    std::string_view top, std::string_view bottom, std::int32_t x, std::int32_t y,
-                    std::string_view separator)
+ZoomedView zoomRead(const ViewRect &old, std::string_view left, std::string_view right, std::string_view top,
+                    std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator)
 {
     const ViewEdges zoomed = zoomSquare(old, x, y);
     ZoomedView today{NumberText::format(zoomed.left, separator), NumberText::format(zoomed.right, separator),
@@ -170,13 +169,13 @@ ZoomedView zoomRead(const ViewWindow &old, std::string_view left, std::string_vi
 ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,
                      std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator)
 {
-    return zoomRead(readViewWindow(left, right, top, bottom, separator), left, right, top, bottom, x, y,
+    return zoomRead(readViewRect(left, right, top, bottom, separator), left, right, top, bottom, x, y,
                     separator);
 }
 
 ZoomedView zoomView(const ParsedView &view, std::int32_t x, std::int32_t y)
 {
     const auto &texts = view.fields.coordinates;
-    return zoomRead(view.window, texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
+    return zoomRead(view.rect, texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
                     texts[ViewFields::kBottom], x, y, decimalSeparator());
 }

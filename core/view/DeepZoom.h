@@ -36,7 +36,7 @@ struct ZoomedView {
 // its height / 600 for top and bottom); an axis of zero extent keeps its
 // texts' values exactly.
 //
-// Errors are those of readViewWindow: the ConvertError of the first text in
+// Errors are those of readViewRect: the ConvertError of the first text in
 // the order right, left, bottom, top that is not a number, and
 // FloatOverflowError for a width or height beyond a double.
 ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,

@@ -33,10 +33,10 @@ ParsedView parseView(const ViewFields &fields)
 {
     const auto &texts = fields.coordinates;
     ParsedView view{fields,
-                    readViewWindow(texts[ViewFields::kLeft], texts[ViewFields::kRight],
-                                   texts[ViewFields::kTop], texts[ViewFields::kBottom]),
+                    readViewRect(texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
+                                 texts[ViewFields::kBottom]),
                     nullptr};
-    if (needsDeepPath(view.window))
+    if (needsDeepPath(view.rect))
         view.deep = exactCorners(fields);
     return view;
 }

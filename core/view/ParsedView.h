@@ -2,7 +2,7 @@
 
 #include "numeric/MpfrValue.h"
 #include "view/ViewFields.h"
-#include "view/ViewWindow.h"
+#include "view/ViewRect.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,7 @@ struct ParsedView {
     // colour indices. The history keeps these, not the values.
     ViewFields fields;
     // The edges in extended and the width and height stored as doubles.
-    ViewWindow window;
+    ViewRect rect;
     // Set for a view past the extended path. Shared: copies of a view are
     // cheap whatever the length of its texts.
     std::shared_ptr<const DeepCorners> deep;
@@ -39,7 +39,7 @@ struct ParsedView {
 };
 
 // Reads the fields with the current decimal separator. Errors are those of
-// readViewWindow, in its order (ConvertError for the first text that is
+// readViewRect, in its order (ConvertError for the first text that is
 // not a number, FloatOverflowError for a width or height beyond a double);
 // a deep view's corners read exactly once its texts have read as numbers.
 ParsedView parseView(const ViewFields &fields);

@@ -40,8 +40,7 @@ std::unique_ptr<MainWindow> startMainWindow(bool waitForFirstRender)
 
 bool waitUntilIdle(MainWindow &form, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return !form.startupTimer->isActive() && !form.isRendering(); },
-                           timeoutMs);
+    return QTest::qWaitFor([&] { return !form.startupTimer->isActive() && !form.isRendering(); }, timeoutMs);
 }
 
 QImage bitmapCopy(MainWindow &form)
@@ -50,13 +49,13 @@ QImage bitmapCopy(MainWindow &form)
 }
 
 void setView(MainWindow &form, const QString &left, const QString &right, const QString &top,
-             const QString &bottom, int maxIter)
+             const QString &bottom, int limit)
 {
     form.leftField->setText(left);
     form.rightField->setText(right);
     form.topField->setText(top);
     form.bottomField->setText(bottom);
-    form.limitField->setValue(maxIter);
+    form.limitField->setValue(limit);
 }
 
 QStringList fieldTexts(const MainWindow &form)

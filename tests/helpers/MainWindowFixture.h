@@ -20,7 +20,7 @@ QImage bitmapCopy(MainWindow &form);
 
 // Sets the four coordinate texts and the limit.
 void setView(MainWindow &form, const QString &left, const QString &right, const QString &top,
-             const QString &bottom, int maxIter);
+             const QString &bottom, int limit);
 
 // The eight fields of a view as texts, in the position file's order:
 
