@@ -1,5 +1,6 @@
 #include "AboutBox.h"
 
+#include "AccessibleControls.h"
 #include "ErrorHandler.h"
 #include "FocusFrame.h"
 #include "FocusedButton.h"
@@ -42,6 +43,7 @@ bool captionsFit(const QFrame *panel)
 
 AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 {
+    AccessibleControls::install();
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);

@@ -5,6 +5,7 @@
 #include "KeyboardShortcuts.h"
 #include "StartView.h"
 
+#include "AccessibleControls.h"
 #include "ErrorHandler.h"
 #include "FileDrop.h"
 #include "FocusFrame.h"
@@ -68,6 +69,7 @@ void showTextCut(QLineEdit *field)
 
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 {
+    AccessibleControls::install();
     setFont(formFont());
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
