@@ -304,7 +304,9 @@ RenderTime windowRender(MainWindow &form, unsigned threads)
 }
 
 // The engine's render of the same fields on n fresh threads, their reading
-// included, as the window's render reads its fields.
+// included, as the window's render reads its fields, and with the window's
+// settings (one band of the whole height, a pace at least every 15 ms), so
+// that only what the window does with the pixels and its events differs.
 RenderTime engineRender(const ViewFields &fields, unsigned threads)
 {
     RenderWorkers workers(threads);
