@@ -362,7 +362,7 @@ void windowAgainstEngine(MainWindow &form, unsigned hardwareThreads, int rounds)
 
     std::printf("\nWindow against the engine alone: %s, limit %d, %d x %d, on %s, %u hardware threads, "
                 "median of %d rounds\n",
-                view.name, view.maxIter, kImageSize, kImageSize, BenchFigures::processorName().c_str(),
+                view.name, view.limit, kImageSize, kImageSize, BenchFigures::processorName().c_str(),
                 hardwareThreads, rounds);
     std::printf("  %7s %10s %10s %14s %14s %14s\n", "threads", "window ms", "engine ms", "window/engine",
                 "window cpu ms", "engine cpu ms");
