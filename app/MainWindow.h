@@ -1,8 +1,9 @@
 #pragma once
 
+#include "DisplaySurface.h"
 #include "FileDialog.h"
+#include "ImageOverlay.h"
 #include "RenderPipeline.h"
-#include "ui_MainWindow.h"
 #include "view/ViewFields.h"
 #include "view/ViewHistory.h"
 
@@ -13,12 +14,19 @@
 #include <memory>
 
 class AboutBox;
+class QLineEdit;
 class RenderWorkers;
+class SpinEdit;
+
+namespace Ui {
+class MainWindow;
+}
 
 // The main window: the image on the left, the controls on the right. Its
 // fields are the model: every command reads the view from them afresh.
 //
-// The window, in screen order (members from MainWindow.ui):
+// The window, in screen order (its form, MainWindow.ui, is its own: tests
+// find the controls by these object names):
 //   displaySurface     the 600 x 600 image; all drawing goes onto it
 //   imageOverlay       transparent input layer above it: pointer, clicks, paint,
 //                      and the keys of the picture once Tab has focused it
@@ -42,7 +50,7 @@ class RenderWorkers;
 // Screen readers' names for the controls: AccessibleNames.h.
 // And, not on screen: startupTimer (the first render), the three file
 // dialogs, the render state (RenderPipeline.h) and the history of views.
-class MainWindow : public QWidget, public Ui::MainWindow {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -97,7 +105,19 @@ public:
     // start-up timer fires.
     void setStartFile(const QString &fileName) { m_startFile = fileName; }
 
-    RenderState &renderState() { return m_renderState; }
+    // The off-screen picture the renders draw into.
+    const Bitmap &picture() const { return m_renderState.picture; }
+    // Set while a render runs, and left set by a render that failed until
+    // the draw button clears it (RenderState::busy).
+    bool isRendering() const { return m_renderState.busy; }
+    // A render is on the stack now, nested ones included.
+    bool isRenderRunning() const { return m_activeRenders > 0; }
+    // The iteration limit the renders use.
+    std::int32_t renderLimit() const { return m_renderState.limit; }
+    // Clears the busy flag as the draw button does before it renders: a
+    // render on the stack finds it cleared and is abandoned.
+    void abandonRender() { m_renderState.busy = false; }
+
     // The pointer's last position over the image, in image pixels, also
     // recorded during a render: the centre of the selection square. The
     // picture's keys move it too; the last move wins.
@@ -133,6 +153,14 @@ public:
     // them again, as many as QUELVORA_THREADS says then.
     void stopRenderWorkers();
 
+    // What the render pipeline (RenderPipeline.cpp) works on: it draws on the
+    // image, describes its progress on the picture's overlay and shares the
+    // render state with the handlers. Nothing else is to use them; the rest
+    // of the form stays inside the window.
+    DisplaySurface *displaySurface = nullptr;
+    ImageOverlay *imageOverlay = nullptr;
+    RenderState &renderState() { return m_renderState; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -149,6 +177,7 @@ private:
     std::array<QLineEdit *, ViewFields::kCoordinateCount> coordinateFields() const;
     std::array<SpinEdit *, ViewFields::kChannelCount> channelFields() const;
 
+    std::unique_ptr<Ui::MainWindow> m_ui;
     RenderState m_renderState;
     QPoint m_pointer;
 

@@ -12,6 +12,7 @@
 #include "Bitmap.h"
 #include "MainWindow.h"
 #include "ReferenceRender.h"
+#include "WindowControls.h"
 #include "engine/ThreadCount.h"
 #include "kernel/ColumnEscaper.h"
 #include "text/DecimalSeparator.h"
@@ -76,11 +77,12 @@ struct View {
 
 void setView(MainWindow &form, const View &view)
 {
-    form.leftField->setText(QString::fromLatin1(view.left));
-    form.rightField->setText(QString::fromLatin1(view.right));
-    form.topField->setText(QString::fromLatin1(view.top));
-    form.bottomField->setText(QString::fromLatin1(view.bottom));
-    form.limitField->setValue(view.maxIter);
+    const WindowControls ui(form);
+    ui.leftField->setText(QString::fromLatin1(view.left));
+    ui.rightField->setText(QString::fromLatin1(view.right));
+    ui.topField->setText(QString::fromLatin1(view.top));
+    ui.bottomField->setText(QString::fromLatin1(view.bottom));
+    ui.limitField->setValue(view.maxIter);
 }
 
 // The escape steps of every pixel and nothing else.
@@ -202,7 +204,7 @@ double longestGapMs(MainWindow &form, int abandonAfterMs)
         longest = std::max(longest, now - last);
         last = now;
     });
-    QTimer::singleShot(abandonAfterMs, [&form] { form.renderState().busy = false; });
+    QTimer::singleShot(abandonAfterMs, [&form] { form.abandonRender(); });
     ticker.start();
     last = Clock::now();
     renderView(form);
