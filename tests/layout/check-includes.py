@@ -6,6 +6,10 @@
 - A header of core/ is included with its folder ("deep/DeepView.h"), and a
   room of core/ includes only itself and the rooms before it in ROOMS.
 - No two files of the tree include each other, directly or through others.
+- Nor do two units of app/ (a header with its source, MainWindow.h with
+  MainWindow.cpp): a piece of the window that needs the window's insides
+  is to be given what it needs instead. UNIT_CIRCLES_LEFT names the one
+  circle still there.
 
 Usage: check-includes.py [SOURCE_ROOT]; exits 1 and lists every breach.
 """
@@ -16,6 +20,8 @@ import sys
 # core/'s rooms, lowest first: each may use those before it.
 ROOMS = ["base", "numeric", "text", "colour", "kernel", "deep", "view", "files", "engine"]
 LAYERS = {"core": {"core"}, "platform": {"platform", "core"}, "app": {"app", "platform", "core"}}
+# The render pipeline still works on the window it draws for.
+UNIT_CIRCLES_LEFT = [{"app/MainWindow", "app/RenderPipeline"}]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -25,6 +31,37 @@ def sources(root):
             for name in sorted(names):
                 if name.endswith((".h", ".cpp")):
                     yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def unit_of(f):
+    return os.path.splitext(f)[0]
+
+
+def circles(graph):
+    """The circles a depth-first search from every node meets, each as a path
+    that ends where it began."""
+    found = []
+    state = {}
+    for start in sorted(graph):
+        if state.get(start):
+            continue
+        stack = [(start, iter(graph[start]))]
+        path = [start]
+        state[start] = 1
+        while stack:
+            node, children = stack[-1]
+            child = next(children, None)
+            if child is None:
+                state[node] = 2
+                stack.pop()
+                path.pop()
+            elif state.get(child) == 1:
+                found.append(path[path.index(child):] + [child])
+            elif not state.get(child):
+                state[child] = 1
+                stack.append((child, iter(graph[child])))
+                path.append(child)
+    return found
 
 
 def main():
@@ -66,28 +103,16 @@ def main():
                 room, to_room = f.split("/")[1], target.split("/")[1]
                 if room in ROOMS and to_room in ROOMS and ROOMS.index(to_room) > ROOMS.index(room):
                     breaches.append(f'{f}: core/{room}/ includes core/{to_room}/, a room above it ("{name}")')
-    # Include circles, by depth-first search from every file.
-    state = {}
-    for start in files:
-        if state.get(start):
-            continue
-        stack = [(start, iter(graph[start]))]
-        path = [start]
-        state[start] = 1
-        while stack:
-            node, children = stack[-1]
-            child = next(children, None)
-            if child is None:
-                state[node] = 2
-                stack.pop()
-                path.pop()
-            elif state.get(child) == 1:
-                circle = path[path.index(child):] + [child]
-                breaches.append("include circle: " + " -> ".join(circle))
-            elif not state.get(child):
-                state[child] = 1
-                stack.append((child, iter(graph[child])))
-                path.append(child)
+    breaches += ["include circle: " + " -> ".join(c) for c in circles(graph)]
+    unit_graph = {}
+    for f, targets in graph.items():
+        if f.startswith("app/"):
+            unit = unit_of(f)
+            unit_graph.setdefault(unit, [])
+            unit_graph[unit] += [unit_of(t) for t in targets if t.startswith("app/") and unit_of(t) != unit]
+    for circle in circles(unit_graph):
+        if set(circle) not in UNIT_CIRCLES_LEFT:
+            breaches.append("include circle of units: " + " -> ".join(circle))
     for b in breaches:
         print(b)
     print(f"{len(files)} files, {sum(map(len, graph.values()))} includes, {len(breaches)} breaches")
