@@ -2,7 +2,6 @@
 
 #include "FileDialog.h"
 #include "WindowRenderer.h"
-#include "ui_MainWindow.h"
 #include "view/ViewFields.h"
 #include "view/ViewHistory.h"
 
@@ -13,12 +12,19 @@
 #include <memory>
 
 class AboutBox;
+class QLineEdit;
 class RenderWorkers;
+class SpinEdit;
+
+namespace Ui {
+class MainWindow;
+}
 
 // The main window: the image on the left, the controls on the right. Its
 // fields are the model: every command reads the view from them afresh.
 //
-// The window, in screen order (members from MainWindow.ui):
+// The window, in screen order (its form, MainWindow.ui, is its own: tests
+// find the controls by these object names):
 //   displaySurface     the 600 x 600 image; all drawing goes onto it
 //   imageOverlay       transparent input layer above it: pointer, clicks, paint,
 //                      and the keys of the picture once Tab has focused it
@@ -42,7 +48,7 @@ class RenderWorkers;
 // Screen readers' names for the controls: AccessibleNames.h.
 // And, not on screen: startupTimer (the first render), the three file
 // dialogs, the render front-end (WindowRenderer.h) and the history of views.
-class MainWindow : public QWidget, public Ui::MainWindow {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -97,9 +103,6 @@ public:
 
     // The render front-end's state, for whoever watches the window.
     const Bitmap &picture() const { return m_renderer->picture(); }
-    // Writable for whoever needs to mark it, as tests do to tell which
-    // render drew over it.
-    Bitmap &picture() { return m_renderer->picture(); }
     bool isRendering() const { return m_renderer->isBusy(); }
     bool isRenderRunning() const { return m_renderer->isRunning(); }
     // Renders running now, nested ones included.
@@ -138,6 +141,7 @@ private:
     std::array<QLineEdit *, ViewFields::kCoordinateCount> coordinateFields() const;
     std::array<SpinEdit *, ViewFields::kChannelCount> channelFields() const;
 
+    std::unique_ptr<Ui::MainWindow> m_ui;
     // Made once the form exists.
     std::unique_ptr<WindowRenderer> m_renderer;
     QPoint m_pointer;

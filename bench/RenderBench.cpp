@@ -1,5 +1,5 @@
 // What the window costs on top of the arithmetic: a whole render through
-// the real renderView (progressive display and event processing included)
+// the real window's render (progressive display and event processing included)
 // on one thread against the escape kernel alone on the same view; the whole
 // render with 1, 2, ... threads up to the hardware's (QUELVORA_THREADS); the
 // longest time the window goes without processing events; on views mostly
@@ -14,6 +14,7 @@
 #include "Bitmap.h"
 #include "MainWindow.h"
 #include "ReferenceRender.h"
+#include "WindowControls.h"
 #include "engine/RenderEngine.h"
 #include "engine/RenderWorkers.h"
 #include "engine/ThreadCount.h"
@@ -81,11 +82,12 @@ struct View {
 
 void setView(MainWindow &form, const View &view)
 {
-    form.leftField->setText(QString::fromLatin1(view.left));
-    form.rightField->setText(QString::fromLatin1(view.right));
-    form.topField->setText(QString::fromLatin1(view.top));
-    form.bottomField->setText(QString::fromLatin1(view.bottom));
-    form.limitField->setValue(view.limit);
+    const WindowControls ui(form);
+    ui.leftField->setText(QString::fromLatin1(view.left));
+    ui.rightField->setText(QString::fromLatin1(view.right));
+    ui.topField->setText(QString::fromLatin1(view.top));
+    ui.bottomField->setText(QString::fromLatin1(view.bottom));
+    ui.limitField->setValue(view.limit);
 }
 
 // The escape steps of every pixel and nothing else.
@@ -428,7 +430,7 @@ int main(int argc, char **argv)
         {"default, limit 30", "-2", "0.5", "-1.25", "1.25", 30},
         {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256},
     };
-    std::printf("Display cost: whole render through renderView / escape kernel alone "
+    std::printf("Display cost: whole render through the window / escape kernel alone "
                 "(median of %d paired rounds)\n",
                 rounds);
     std::printf("  %-22s %12s %12s %8s\n", "view", "kernel ms", "render ms", "ratio");
@@ -470,7 +472,7 @@ int main(int argc, char **argv)
         // linger near the cusp for hundreds to thousands of steps.
         {"cusp, no interior, 20000", "0.250001", "0.25001", "-0.0000000003", "0.0000000003", 20000},
     };
-    std::printf("\nThreads: whole render through renderView with QUELVORA_THREADS = n, median of %d rounds\n",
+    std::printf("\nThreads: whole render through the window with QUELVORA_THREADS = n, median of %d rounds\n",
                 rounds);
     std::printf("  %-24s %3s %10s %9s %10s %12s %11s %13s\n", "view", "n", "render ms", "1 / n", "cpu n / 1",
                 "gap ms", "ui cpu gap", "kernel 1 / n");

@@ -28,9 +28,9 @@ struct FieldView {
 
 FieldView fieldsOf(const MainWindow &form)
 {
-    return {
-        {form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()},
-        form.limitField->value()};
+    const WindowControls ui(form);
+    return {{ui.leftField->text(), ui.rightField->text(), ui.topField->text(), ui.bottomField->text()},
+            ui.limitField->value()};
 }
 
 char *describe(const FieldView &view)
@@ -60,8 +60,8 @@ QPoint inWindow(const MainWindow &form, const QWidget *widget, QPoint at)
 
 void rightClick(MainWindow &form)
 {
-    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
-                      inWindow(form, form.imageOverlay, {300, 300}));
+    const WindowControls ui(form);
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, inWindow(form, ui.imageOverlay, {300, 300}));
 }
 
 void altRight(MainWindow &form)
@@ -120,6 +120,7 @@ private slots:
         QFETCH(QStringList, expected);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QList<FieldView> states{fieldsOf(*form)};
         QCOMPARE(states[0], kDefaultView);
@@ -127,12 +128,12 @@ private slots:
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QStringList step = steps[i].split(u' ');
             const QString what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]);
-            form->picture().setPixel(0, 0, kMarker);
+            writablePicture(*form).setPixel(0, 0, kMarker);
             if (step[0] == u"zoom") {
                 const QPoint at(step[1].toInt(), step[2].toInt());
-                QTest::mouseMove(form->imageOverlay, at);
+                QTest::mouseMove(ui.imageOverlay, at);
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                                  inWindow(*form, form->imageOverlay, at));
+                                  inWindow(*form, ui.imageOverlay, at));
             } else if (step[0] == u"back") {
                 rightClick(*form);
             } else if (step[0] == u"forward") {
@@ -140,7 +141,7 @@ private slots:
             } else if (step[0] == u"type") {
                 setView(*form, step[1], step[2], step[3], step[4], step[5].toInt());
             } else if (step[0] == u"draw") {
-                QTest::mouseClick(form->drawButton, Qt::LeftButton);
+                QTest::mouseClick(ui.drawButton, Qt::LeftButton);
             }
             QVERIFY2(waitUntilIdle(*form), qPrintable(what));
             const FieldView now = fieldsOf(*form);
@@ -189,8 +190,9 @@ private slots:
         QFETCH(bool, back);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
         QVERIFY(waitUntilIdle(*form));
         const FieldView zoomed = fieldsOf(*form);
         if (!back) {
@@ -262,21 +264,22 @@ private slots:
         QFETCH(QString, message);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         setView(*form, shown.texts[0], shown.texts[1], shown.texts[2], shown.texts[3], shown.limit);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(fieldsOf(*form), shown);
 
         QString shownMessage;
         ModalDriver driver([&](QWidget *box) { shownMessage = acceptErrorBox(box); });
         if (typedRight.isEmpty()) {
-            QTest::mouseMove(form->imageOverlay, QPoint(300, 300));
+            QTest::mouseMove(ui.imageOverlay, QPoint(300, 300));
             QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                              inWindow(*form, form->imageOverlay, {300, 300}));
+                              inWindow(*form, ui.imageOverlay, {300, 300}));
         } else {
-            form->rightField->setText(typedRight);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            ui.rightField->setText(typedRight);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         }
         QVERIFY(driver.fired());
         QCOMPARE(shownMessage, message);
@@ -295,7 +298,7 @@ private slots:
             {[&] { form->goForward(); }, shown},
         };
         for (const auto &step : steps) {
-            form->picture().setPixel(0, 0, kMarker);
+            writablePicture(*form).setPixel(0, 0, kMarker);
             step.input();
             QVERIFY(waitUntilIdle(*form));
             QCOMPARE(fieldsOf(*form), step.view);
@@ -303,7 +306,7 @@ private slots:
             QVERIFY(form->picture().pixel(0, 0) != kMarker);
         }
         // Nothing is ahead: the refused view is no entry.
-        form->picture().setPixel(0, 0, kMarker);
+        writablePicture(*form).setPixel(0, 0, kMarker);
         form->goForward();
         QCOMPARE(form->picture().pixel(0, 0), kMarker);
     }
@@ -312,11 +315,12 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // What the toolkit sends when the pointer rests.
         auto restPointer = [&] {
             const QPoint at(300, 300);
-            QHelpEvent rest(QEvent::ToolTip, at, form->imageOverlay->mapToGlobal(at));
-            QCoreApplication::sendEvent(form->imageOverlay, &rest);
+            QHelpEvent rest(QEvent::ToolTip, at, ui.imageOverlay->mapToGlobal(at));
+            QCoreApplication::sendEvent(ui.imageOverlay, &rest);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
         auto hideToolTip = [] {
@@ -334,9 +338,9 @@ private slots:
         QVERIFY(hideToolTip());
 
         // A render that failed runs no more, though it leaves form->isRendering() set.
-        form->leftField->setText(QStringLiteral("?"));
+        ui.leftField->setText(QStringLiteral("?"));
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QVERIFY(form->isRendering());
         QCOMPARE(restPointer(), tip);
@@ -347,18 +351,19 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // With the start-up view, two more than the bound.
         const int drawn = 1001;
         auto nthView = [](int n) { return FieldView{{"10", QString::number(12 + n), "-1", "1"}, 30}; };
         for (int n = 1; n <= drawn; ++n) {
             const FieldView view = nthView(n);
             setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.limit);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         }
         QVERIFY(!form->isRendering());
         int backs = 0;
         for (;;) {
-            form->picture().setPixel(0, 0, kMarker);
+            writablePicture(*form).setPixel(0, 0, kMarker);
             rightClick(*form);
             if (form->picture().pixel(0, 0) == kMarker)
                 break;

@@ -135,11 +135,12 @@ private slots:
         const IdentityCase &c = kIdentityCases[index];
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.view.limit);
-        form->redField->setValue(c.view.r);
-        form->greenField->setValue(c.view.g);
-        form->blueField->setValue(c.view.b);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        ui.redField->setValue(c.view.r);
+        ui.greenField->setValue(c.view.g);
+        ui.blueField->setValue(c.view.b);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(!form->isRendering());
         const QImage image = bitmapCopy(*form);
         if (c.columnStep == 1) {
@@ -156,7 +157,7 @@ private slots:
                     if (image.pixel(x, y) != referencePixel(c.view, x, y))
                         QFAIL(qPrintable(describe({x, y})));
         }
-        QCOMPARE(form->displaySurface->canvas().copy(0, 0, kSize, kSize), image);
+        QCOMPARE(ui.displaySurface->canvas().copy(0, 0, kSize, kSize), image);
     }
 
     // The draw button mid-render: the nested render's image replaces the
@@ -167,10 +168,11 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,743644387", "-0,743643387", "0,131825404", "0,131826404", 1000);
         atEventProcessing(form.get(), 100, [&] {
             setView(*form, "-1", "0", "-0,5", "0,5", 40);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
         QVERIFY(!form->isRendering());
@@ -185,12 +187,13 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,743644387", "-0,743643387", "0,131825404", "0,131826404", 300);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         atEventProcessing(form.get(), 100, [&] {
             setView(*form, "-2", "0,5", "-1,25", "x", 50);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
         QVERIFY(driver.fired());
@@ -210,8 +213,9 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
-        atEventProcessing(form.get(), 100, [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
+        atEventProcessing(form.get(), 100, [&] { QTest::mouseClick(ui.defaultsButton, Qt::LeftButton); });
         form->startupTimerFired();
         QVERIFY(!form->isRendering());
         QCOMPARE(form->renderLimit(), 30);
@@ -230,16 +234,17 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QImage previous = bitmapCopy(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 200);
-        form->redField->setValue(3);
+        ui.redField->setValue(3);
         QTemporaryDir dir;
         const QString fileName = dir.filePath("partial.bmp");
         QImage atSave;
         atEventProcessing(form.get(), 100, [&] {
             atSave = bitmapCopy(*form);
             ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-            QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+            QTest::mouseClick(ui.savePictureButton, Qt::LeftButton);
         });
         form->startupTimerFired();
         QVERIFY(!form->isRendering());
@@ -270,7 +275,7 @@ private slots:
         });
         form->startupTimerFired();
         QVERIFY(!visibleAfterClose);
-        QCOMPARE(form->renderDepth(), 0);
+        QVERIFY(!form->isRenderRunning());
         QVERIFY(firstDifference(bitmapCopy(*form), view) != QPoint(-1, -1));
         QVERIFY(!form->hasRenderWorkers());
     }
