@@ -141,7 +141,7 @@ public:
     std::int32_t step(int x, int y) const;
 
 private:
-        bool chooseOwnColumn(int x);
+    bool chooseOwnColumn(int x);
     int computeOwnSlice(std::unique_lock<std::mutex> &lock, int x);
     int waitForWorker(std::unique_lock<std::mutex> &lock, int x, int shown, Clock::time_point until);
     void releaseOwnColumn();
