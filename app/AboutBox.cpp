@@ -1,11 +1,14 @@
 #include "AboutBox.h"
 
+#include "AccessibleControls.h"
 #include "ErrorHandler.h"
 #include "FocusFrame.h"
 #include "FocusedButton.h"
 #include "FormFont.h"
 #include "LinkLabel.h"
 #include "ScreenCentring.h"
+
+#include "ui_AboutBox.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -40,9 +43,10 @@ bool captionsFit(const QFrame *panel)
 }
 } // namespace
 
-AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
+AboutBox::AboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
 {
-    setupUi(this);
+    AccessibleControls::install();
+    m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
@@ -50,22 +54,22 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     // Centred on the screen, not over the main window.
     ScreenCentring::install(this);
 
-    Version->setForegroundRole(QPalette::Shadow);
-    firstLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK1_URL)));
-    secondLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK2_URL)));
+    m_ui->Version->setForegroundRole(QPalette::Shadow);
+    m_ui->firstLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK1_URL)));
+    m_ui->secondLink->setAddress(QUrl(QStringLiteral(QUELVORA_LINK2_URL)));
     fitCaptions();
     // Tab reaches the links after OK, which has the focus first; a ring
     // around the focused one shows where it is.
-    for (LinkLabel *link : {firstLink, secondLink})
+    for (LinkLabel *link : {m_ui->firstLink, m_ui->secondLink})
         new FocusFrame(link);
 
-    connectGuarded(firstLink, &LinkLabel::mouseEnter, this, &AboutBox::firstLinkEntered);
-    connectGuarded(firstLink, &LinkLabel::mouseLeave, this, &AboutBox::firstLinkLeft);
-    connectGuarded(secondLink, &LinkLabel::mouseEnter, this, &AboutBox::secondLinkEntered);
-    connectGuarded(secondLink, &LinkLabel::mouseLeave, this, &AboutBox::secondLinkLeft);
-    connectGuarded(firstLink, &LinkLabel::clicked, this, &AboutBox::firstLinkClicked);
-    connectGuarded(secondLink, &LinkLabel::clicked, this, &AboutBox::secondLinkClicked);
-    connectGuarded(okButton, &QPushButton::clicked, this, &AboutBox::okClicked);
+    connectGuarded(m_ui->firstLink, &LinkLabel::mouseEnter, this, &AboutBox::firstLinkEntered);
+    connectGuarded(m_ui->firstLink, &LinkLabel::mouseLeave, this, &AboutBox::firstLinkLeft);
+    connectGuarded(m_ui->secondLink, &LinkLabel::mouseEnter, this, &AboutBox::secondLinkEntered);
+    connectGuarded(m_ui->secondLink, &LinkLabel::mouseLeave, this, &AboutBox::secondLinkLeft);
+    connectGuarded(m_ui->firstLink, &LinkLabel::clicked, this, &AboutBox::firstLinkClicked);
+    connectGuarded(m_ui->secondLink, &LinkLabel::clicked, this, &AboutBox::secondLinkClicked);
+    connectGuarded(m_ui->okButton, &QPushButton::clicked, this, &AboutBox::okClicked);
 }
 
 AboutBox::~AboutBox() = default;
@@ -77,42 +81,42 @@ void AboutBox::fitCaptions()
     // narrowed further until no caption runs into its neighbour.
     for (int stretch = QFont::SemiCondensed; stretch >= QFont::ExtraCondensed; --stretch) {
         setFont(formFont(stretch));
-        for (QLabel *label : panel->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        for (QLabel *label : m_ui->panel->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
             if (!label->text().isEmpty())
                 label->adjustSize();
-        if (captionsFit(panel))
+        if (captionsFit(m_ui->panel))
             return;
     }
 }
 
 void AboutBox::firstLinkEntered()
 {
-    firstLink->setHovered(true);
+    m_ui->firstLink->setHovered(true);
 }
 
 void AboutBox::firstLinkLeft()
 {
-    firstLink->setHovered(false);
+    m_ui->firstLink->setHovered(false);
 }
 
 void AboutBox::secondLinkEntered()
 {
-    secondLink->setHovered(true);
+    m_ui->secondLink->setHovered(true);
 }
 
 void AboutBox::secondLinkLeft()
 {
-    secondLink->setHovered(false);
+    m_ui->secondLink->setHovered(false);
 }
 
 void AboutBox::firstLinkClicked()
 {
-    openAddress(firstLink);
+    openAddress(m_ui->firstLink);
 }
 
 void AboutBox::secondLinkClicked()
 {
-    openAddress(secondLink);
+    openAddress(m_ui->secondLink);
 }
 
 void AboutBox::okClicked()
@@ -129,7 +133,7 @@ void AboutBox::openAddress(const LinkLabel *link)
 
 void AboutBox::showEvent(QShowEvent *event)
 {
-    okButton->setFocus(Qt::OtherFocusReason);
+    m_ui->okButton->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

@@ -1,15 +1,21 @@
 #pragma once
 
-#include "ui_AboutBox.h"
-
 #include <QDialog>
 
+#include <memory>
+
 class LinkLabel;
+
+namespace Ui {
+class AboutBox;
+}
 
 // The About box: the program's name, a tagline and links to two web sites.
 // Created hidden at start-up and shown modally as often as asked; closing
 // it only hides it, so the same object (and the links' colours) come back.
-class AboutBox : public QDialog, public Ui::AboutBox {
+// Its form (AboutBox.ui) is its own: tests find the controls by their
+// object names (panel, ProgramIcon, firstLink, secondLink, okButton, ...).
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
     explicit AboutBox(QWidget *parent = nullptr);
@@ -31,4 +37,6 @@ protected:
 private:
     void openAddress(const LinkLabel *link);
     void fitCaptions();
+
+    std::unique_ptr<Ui::AboutBox> m_ui;
 };

@@ -1,14 +1,14 @@
 #include "AccessibleNames.h"
 
-#include "MainWindow.h"
+#include "ui_MainWindow.h"
 
-void AccessibleNames::install(MainWindow &window)
+void AccessibleNames::install(const Ui::MainWindow &form)
 {
-    window.leftField->setAccessibleName(QStringLiteral("Levý okraj, reálná část"));
-    window.rightField->setAccessibleName(QStringLiteral("Pravý okraj, reálná část"));
-    window.topField->setAccessibleName(QStringLiteral("Horní okraj, imaginární část"));
-    window.bottomField->setAccessibleName(QStringLiteral("Dolní okraj, imaginární část"));
-    window.limitField->setFieldName(QStringLiteral("Mez iterací"));
+    form.leftField->setAccessibleName(QStringLiteral("Levý okraj, reálná část"));
+    form.rightField->setAccessibleName(QStringLiteral("Pravý okraj, reálná část"));
+    form.topField->setAccessibleName(QStringLiteral("Horní okraj, imaginární část"));
+    form.bottomField->setAccessibleName(QStringLiteral("Dolní okraj, imaginární část"));
+    form.limitField->setFieldName(QStringLiteral("Mez iterací"));
 
     // A caption such as "Červená" names the channel: the field is its
     // component, the shape beside it a sample of its colour.
@@ -18,14 +18,14 @@ void AccessibleNames::install(MainWindow &window)
         Shape *swatch;
         const char *sampleName;
     } channels[] = {
-        {window.redField, window.redCaption, window.redSwatch, "Ukázka červené"},
-        {window.greenField, window.greenCaption, window.greenSwatch, "Ukázka zelené"},
-        {window.blueField, window.blueCaption, window.blueSwatch, "Ukázka modré"},
+        {form.redField, form.redCaption, form.redSwatch, "Ukázka červené"},
+        {form.greenField, form.greenCaption, form.greenSwatch, "Ukázka zelené"},
+        {form.blueField, form.blueCaption, form.blueSwatch, "Ukázka modré"},
     };
     for (const auto &channel : channels) {
         channel.field->setFieldName(channel.caption->text() + QStringLiteral(" složka"));
         channel.swatch->setAccessibleName(QString::fromUtf8(channel.sampleName));
     }
 
-    window.imageOverlay->setAccessibleName(QString::fromUtf8(kPictureName));
+    form.imageOverlay->setAccessibleName(QString::fromUtf8(kPictureName));
 }

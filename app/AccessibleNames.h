@@ -1,6 +1,8 @@
 #pragma once
 
+namespace Ui {
 class MainWindow;
+}
 
 // What a screen reader calls each control of the main window. The names
 // say what a control holds, not where it sits: the coordinate fields'
@@ -10,6 +12,7 @@ namespace AccessibleNames {
 
 inline constexpr const char *kPictureName = "Obrázek výřezu";
 
-void install(MainWindow &window);
+// Names the controls of the main window's form.
+void install(const Ui::MainWindow &form);
 
 } // namespace AccessibleNames

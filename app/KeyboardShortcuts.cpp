@@ -1,12 +1,14 @@
 #include "KeyboardShortcuts.h"
 
 #include "ErrorHandler.h"
-#include "MainWindow.h"
 
 #include <QKeySequence>
 #include <QShortcut>
+#include <QWidget>
 
 namespace {
+
+using Commands = KeyboardShortcuts::Commands;
 
 struct Shortcut {
     QKeyCombination key;
@@ -14,21 +16,18 @@ struct Shortcut {
     // too; UnknownKey where there is none.
     QKeySequence::StandardKey standard;
     const char *action;
-    void (MainWindow::*command)();
+    std::function<void()> Commands::*command;
 };
 
 // The key of each is the same on every desktop: some desktops' standard keys
 // have none for saving under another name or for quitting.
 const Shortcut kShortcuts[] = {
-    {Qt::CTRL | Qt::Key_S, QKeySequence::Save, "save the position", &MainWindow::savePositionClicked},
-    {Qt::CTRL | Qt::Key_O, QKeySequence::Open, "load a position", &MainWindow::loadPositionClicked},
-    {Qt::CTRL | Qt::SHIFT | Qt::Key_S, QKeySequence::SaveAs, "save the picture",
-     &MainWindow::savePictureClicked},
-    {QKeyCombination(Qt::Key_F5), QKeySequence::Refresh, "draw the view in the fields",
-     &MainWindow::drawClicked},
-    {QKeyCombination(Qt::Key_F1), QKeySequence::HelpContents, "show the About box",
-     &MainWindow::aboutClicked},
-    {Qt::CTRL | Qt::Key_Q, QKeySequence::Quit, "quit, as closing the window does", &MainWindow::quitPressed},
+    {Qt::CTRL | Qt::Key_S, QKeySequence::Save, "save the position", &Commands::savePosition},
+    {Qt::CTRL | Qt::Key_O, QKeySequence::Open, "load a position", &Commands::loadPosition},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_S, QKeySequence::SaveAs, "save the picture", &Commands::savePicture},
+    {QKeyCombination(Qt::Key_F5), QKeySequence::Refresh, "draw the view in the fields", &Commands::draw},
+    {QKeyCombination(Qt::Key_F1), QKeySequence::HelpContents, "show the About box", &Commands::about},
+    {Qt::CTRL | Qt::Key_Q, QKeySequence::Quit, "quit, as closing the window does", &Commands::quit},
 };
 
 // The keys that are not shortcuts of the window: those of its history, of
@@ -53,7 +52,7 @@ QString helpLine(const QString &keys, const char *action)
 
 } // namespace
 
-void KeyboardShortcuts::install(MainWindow &window)
+void KeyboardShortcuts::install(QWidget &window, const Commands &commands)
 {
     for (const Shortcut &entry : kShortcuts) {
         QList<QKeySequence> keys{QKeySequence(entry.key)};
@@ -62,7 +61,8 @@ void KeyboardShortcuts::install(MainWindow &window)
                 keys.append(key);
         auto *shortcut = new QShortcut(&window);
         shortcut->setKeys(keys);
-        connectGuarded(shortcut, &QShortcut::activated, &window, entry.command);
+        QObject::connect(shortcut, &QShortcut::activated, shortcut,
+                         [command = commands.*entry.command] { guarded(command); });
     }
 }
 

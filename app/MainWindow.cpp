@@ -5,6 +5,7 @@
 #include "KeyboardShortcuts.h"
 #include "StartView.h"
 
+#include "AccessibleControls.h"
 #include "ErrorHandler.h"
 #include "FileDrop.h"
 #include "FocusFrame.h"
@@ -19,13 +20,12 @@
 #include "SingleLineValidator.h"
 #include "base/ImageGeometry.h"
 #include "colour/RuntimeRandom.h"
-#include "engine/RenderWorkers.h"
-#include "engine/ThreadCount.h"
 #include "files/PositionFile.h"
 #include "numeric/Add32.h"
-#include "text/DecimalSeparator.h"
 #include "view/DeepZoom.h"
 #include "view/ZoomSquare.h"
+
+#include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -69,10 +69,11 @@ void showTextCut(QLineEdit *field)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>())
 {
+    AccessibleControls::install();
     setFont(formFont());
-    setupUi(this);
+    m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize);
@@ -84,6 +85,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     writeDefaultCoordinates();
     for (QLineEdit *field : coordinateFields())
         SingleLineValidator::install(field, kMaxCoordinateLength, [field] { showTextCut(field); });
+
+    m_renderer = std::make_unique<WindowRenderer>(*m_ui->displaySurface, *m_ui->imageOverlay);
+    m_renderer->viewAccepted = [this](const ParsedView &view) {
+        m_history.record({view.fields.coordinates, view.fields.limit});
+    };
+    m_renderer->viewRefused = [this] { m_history.refuse(); };
 
     startupTimer = new QTimer(this);
     startupTimer->setObjectName(QStringLiteral("startupTimer"));
@@ -99,74 +106,56 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     loadPositionDialog.setFileMustExist(true);
 
     connectGuarded(startupTimer, &QTimer::timeout, this, &MainWindow::startupTimerFired);
-    connectGuarded(drawButton, &QPushButton::clicked, this, &MainWindow::drawClicked);
-    connectGuarded(defaultsButton, &QPushButton::clicked, this, &MainWindow::defaultsClicked);
-    connectGuarded(randomSchemeButton, &QPushButton::clicked, this, &MainWindow::randomSchemeClicked);
-    connectGuarded(savePictureButton, &QPushButton::clicked, this, &MainWindow::savePictureClicked);
-    connectGuarded(aboutButton, &QPushButton::clicked, this, &MainWindow::aboutClicked);
-    connectGuarded(savePositionButton, &QPushButton::clicked, this, &MainWindow::savePositionClicked);
-    connectGuarded(loadPositionButton, &QPushButton::clicked, this, &MainWindow::loadPositionClicked);
-    connectGuarded(imageOverlay, &ImageOverlay::mouseMoved, this, &MainWindow::pointerMoved);
-    connectGuarded(imageOverlay, &ImageOverlay::clicked, this, &MainWindow::imageClicked);
-    connectGuarded(imageOverlay, &ImageOverlay::paintRequested, this, &MainWindow::imagePaintRequested);
+    connectGuarded(m_ui->drawButton, &QPushButton::clicked, this, &MainWindow::drawClicked);
+    connectGuarded(m_ui->defaultsButton, &QPushButton::clicked, this, &MainWindow::defaultsClicked);
+    connectGuarded(m_ui->randomSchemeButton, &QPushButton::clicked, this, &MainWindow::randomSchemeClicked);
+    connectGuarded(m_ui->savePictureButton, &QPushButton::clicked, this, &MainWindow::savePictureClicked);
+    connectGuarded(m_ui->aboutButton, &QPushButton::clicked, this, &MainWindow::aboutClicked);
+    connectGuarded(m_ui->savePositionButton, &QPushButton::clicked, this, &MainWindow::savePositionClicked);
+    connectGuarded(m_ui->loadPositionButton, &QPushButton::clicked, this, &MainWindow::loadPositionClicked);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::mouseMoved, this, &MainWindow::pointerMoved);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::clicked, this, &MainWindow::imageClicked);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::paintRequested, this, &MainWindow::imagePaintRequested);
     // A position file dropped from a file manager loads as the load button would.
     connectGuarded(new FileDrop(this, QStringLiteral("pos")), &FileDrop::dropped, this,
                    &MainWindow::loadPosition);
 
-    imageOverlay->setToolTip(QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět"));
-    imageOverlay->setToolTipWanted([this] { return m_activeRenders == 0; });
+    m_ui->imageOverlay->setToolTip(QStringLiteral("Klepnutím přiblížíte, pravým tlačítkem se vrátíte zpět"));
+    m_ui->imageOverlay->setToolTipWanted([this] { return !m_renderer->isRunning(); });
     auto *navigation = new NavigationInput(this);
-    connectGuarded(imageOverlay, &ImageOverlay::rightClicked, this, &MainWindow::goBack);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::rightClicked, this, &MainWindow::goBack);
     connectGuarded(navigation, &NavigationInput::back, this, &MainWindow::goBack);
     connectGuarded(navigation, &NavigationInput::forward, this, &MainWindow::goForward);
-    connectGuarded(imageOverlay, &ImageOverlay::stepKeyPressed, this, &MainWindow::squareStepped);
-    connectGuarded(imageOverlay, &ImageOverlay::homeKeyPressed, this, &MainWindow::squareCentred);
-    connectGuarded(imageOverlay, &ImageOverlay::activateKeyPressed, this, &MainWindow::imageClicked);
-    connectGuarded(imageOverlay, &ImageOverlay::backspacePressed, this, &MainWindow::goBack);
-    new FocusFrame(imageOverlay);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::stepKeyPressed, this, &MainWindow::squareStepped);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::homeKeyPressed, this, &MainWindow::squareCentred);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::activateKeyPressed, this, &MainWindow::imageClicked);
+    connectGuarded(m_ui->imageOverlay, &ImageOverlay::backspacePressed, this, &MainWindow::goBack);
+    new FocusFrame(m_ui->imageOverlay);
     // The focus starts where the tab chain begins. The chain is a ring, and
     // left alone the toolkit would enter it at the picture, the first of its
     // controls created (right after the image it lies on).
-    defaultsButton->setFocus(Qt::OtherFocusReason);
-    KeyboardShortcuts::install(*this);
-    AccessibleNames::install(*this);
+    m_ui->defaultsButton->setFocus(Qt::OtherFocusReason);
+    KeyboardShortcuts::install(*this, {.savePosition = [this] { savePositionClicked(); },
+                                       .loadPosition = [this] { loadPositionClicked(); },
+                                       .savePicture = [this] { savePictureClicked(); },
+                                       .draw = [this] { drawClicked(); },
+                                       .about = [this] { aboutClicked(); },
+                                       .quit = [this] { quitPressed(); }});
+    AccessibleNames::install(*m_ui);
 
     guarded([this] { prepareFirstRender(); });
 }
 
 MainWindow::~MainWindow() = default;
 
-// A deep view's reference orbit can take seconds with nothing on screen
-// changing; the busy pointer over the picture tells that the program works.
-// It is the pointer that says the window still takes input, because it
-// does: the render lets the window's events in. It follows the renders on
-// the stack, not the busy flag, which a failed render leaves set while
-// nothing runs.
-MainWindow::RenderScope::RenderScope(MainWindow &window) : m_window(window)
-{
-    if (m_window.m_activeRenders++ == 0)
-        m_window.imageOverlay->setCursor(Qt::BusyCursor);
-}
-
-MainWindow::RenderScope::~RenderScope()
-{
-    if (--m_window.m_activeRenders > 0)
-        return;
-    m_window.imageOverlay->unsetCursor();
-    // A close abandons the renders; once the last has returned, nothing
-    // computes any more.
-    if (m_window.m_closed)
-        m_window.stopRenderWorkers();
-}
-
 std::array<QLineEdit *, ViewFields::kCoordinateCount> MainWindow::coordinateFields() const
 {
-    return {leftField, rightField, topField, bottomField};
+    return {m_ui->leftField, m_ui->rightField, m_ui->topField, m_ui->bottomField};
 }
 
 std::array<SpinEdit *, ViewFields::kChannelCount> MainWindow::channelFields() const
 {
-    return {redField, greenField, blueField};
+    return {m_ui->redField, m_ui->greenField, m_ui->blueField};
 }
 
 ViewFields MainWindow::viewFields() const
@@ -175,7 +164,7 @@ ViewFields MainWindow::viewFields() const
     const auto coordinates = coordinateFields();
     for (std::size_t i = 0; i < coordinates.size(); ++i)
         view.coordinates[i] = coordinates[i]->text().toStdString();
-    view.limit = limitField->value();
+    view.limit = m_ui->limitField->value();
     const auto channels = channelFields();
     for (std::size_t i = 0; i < channels.size(); ++i)
         view.scheme[i] = channels[i]->value();
@@ -187,7 +176,7 @@ void MainWindow::setViewFields(const ViewFields &view)
     const auto coordinates = coordinateFields();
     for (std::size_t i = 0; i < coordinates.size(); ++i)
         coordinates[i]->setText(qText(view.coordinates[i]));
-    limitField->setValue(view.limit);
+    m_ui->limitField->setValue(view.limit);
     const auto channels = channelFields();
     for (std::size_t i = 0; i < channels.size(); ++i)
         channels[i]->setValue(view.scheme[i]);
@@ -195,16 +184,16 @@ void MainWindow::setViewFields(const ViewFields &view)
 
 void MainWindow::writeDefaultCoordinates()
 {
-    leftField->setText(defaultCoordinateText(ViewFields::kLeft));
-    rightField->setText(defaultCoordinateText(ViewFields::kRight));
-    topField->setText(defaultCoordinateText(ViewFields::kTop));
-    bottomField->setText(defaultCoordinateText(ViewFields::kBottom));
+    m_ui->leftField->setText(defaultCoordinateText(ViewFields::kLeft));
+    m_ui->rightField->setText(defaultCoordinateText(ViewFields::kRight));
+    m_ui->topField->setText(defaultCoordinateText(ViewFields::kTop));
+    m_ui->bottomField->setText(defaultCoordinateText(ViewFields::kBottom));
 }
 
 void MainWindow::prepareFirstRender()
 {
-    limitField->setValue(kDefaultLimit);
-    m_renderState.limit = limitField->value();
+    m_ui->limitField->setValue(kDefaultLimit);
+    m_renderer->setLimit(m_ui->limitField->value());
     startupTimer->start();
 }
 
@@ -214,11 +203,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // render in progress, and any nested in it, is abandoned as the draw
     // button abandons one, and no render starts any more. The event loop
     // then ends as soon as the renders have returned.
-    m_closed = true;
     startupTimer->stop();
-    if (m_activeRenders > 0)
-        m_renderState.busy = false;
-    stopRenderWorkers();
+    m_renderer->close();
     event->accept();
 }
 
@@ -229,8 +215,9 @@ bool MainWindow::isViewField(const QWidget *widget) const
         widget = widget->parentWidget();
     const auto coordinates = coordinateFields();
     const auto channels = channelFields();
-    return widget && (widget == limitField || std::ranges::find(coordinates, widget) != coordinates.end() ||
-                      std::ranges::find(channels, widget) != channels.end());
+    return widget &&
+           (widget == m_ui->limitField || std::ranges::find(coordinates, widget) != coordinates.end() ||
+            std::ranges::find(channels, widget) != channels.end());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -251,17 +238,9 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void MainWindow::stopRenderWorkers()
+void MainWindow::render()
 {
-    if (m_activeRenders == 0)
-        m_renderWorkers.reset();
-}
-
-RenderWorkers &MainWindow::renderWorkers()
-{
-    if (!m_renderWorkers)
-        m_renderWorkers = std::make_unique<RenderWorkers>(ThreadCount::configured());
-    return *m_renderWorkers;
+    m_renderer->render(viewFields());
 }
 
 void MainWindow::startupTimerFired()
@@ -271,7 +250,7 @@ void MainWindow::startupTimerFired()
         showStartFile(std::exchange(m_startFile, QString()));
         return;
     }
-    renderView(*this);
+    render();
 }
 
 // The position file named on the command line takes the place of the first
@@ -289,21 +268,21 @@ void MainWindow::showStartFile(const QString &fileName)
     if (shown)
         return;
     setViewFields(startView);
-    renderView(*this);
+    render();
 }
 
 void MainWindow::drawClicked()
 {
-    m_renderState.busy = false;
+    m_renderer->abandon();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    renderView(*this);
+    render();
 }
 
 void MainWindow::defaultsClicked()
 {
     writeDefaultCoordinates();
-    limitField->setValue(kDefaultLimit);
-    m_renderState.limit = limitField->value();
+    m_ui->limitField->setValue(kDefaultLimit);
+    m_renderer->setLimit(m_ui->limitField->value());
 }
 
 void MainWindow::randomSchemeClicked()
@@ -315,15 +294,15 @@ void MainWindow::randomSchemeClicked()
 
 void MainWindow::drawImageWithSquare(QPoint centre)
 {
-    displaySurface->drawBitmap(QPoint(0, 0), m_renderState.picture);
-    displaySurface->frameRect(
+    m_ui->displaySurface->drawBitmap(QPoint(0, 0), m_renderer->picture());
+    m_ui->displaySurface->frameRect(
         QRect(centre.x() - kHalfSquare, centre.y() - kHalfSquare, kSquareSide, kSquareSide));
 }
 
 void MainWindow::pointerMoved(int x, int y)
 {
     m_pointer = QPoint(x, y);
-    if (m_renderState.busy)
+    if (m_renderer->isBusy())
         return;
     drawImageWithSquare(m_pointer);
 }
@@ -341,27 +320,24 @@ void MainWindow::squareCentred()
 
 void MainWindow::imagePaintRequested()
 {
-    if (m_renderState.busy)
+    if (m_renderer->isBusy())
         return;
     drawImageWithSquare(m_pointer);
 }
 
 void MainWindow::imageClicked()
 {
-    if (m_renderState.busy)
+    if (m_renderer->isBusy())
         return;
-    const auto &texts = viewFields().coordinates;
-    const ZoomedView zoomed =
-        zoomTexts(texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
-                  texts[ViewFields::kBottom], m_pointer.x(), m_pointer.y(), decimalSeparator());
-    leftField->setText(qText(zoomed.left));
-    rightField->setText(qText(zoomed.right));
-    topField->setText(qText(zoomed.top));
-    bottomField->setText(qText(zoomed.bottom));
+    const ZoomedView zoomed = zoomView(parseView(viewFields()), m_pointer.x(), m_pointer.y());
+    m_ui->leftField->setText(qText(zoomed.left));
+    m_ui->rightField->setText(qText(zoomed.right));
+    m_ui->topField->setText(qText(zoomed.top));
+    m_ui->bottomField->setText(qText(zoomed.bottom));
 
-    limitField->setValue(add32(limitField->value(), kZoomLimitStep));
-    m_renderState.limit = limitField->value();
-    renderView(*this);
+    m_ui->limitField->setValue(add32(m_ui->limitField->value(), kZoomLimitStep));
+    m_renderer->setLimit(m_ui->limitField->value());
+    render();
 }
 
 void MainWindow::savePictureClicked()
@@ -370,7 +346,7 @@ void MainWindow::savePictureClicked()
         return;
     // A name ending in .png asks for PNG; every other name gets a bitmap.
     const QString &fileName = savePictureDialog.fileName();
-    PictureFileWriter::save(m_renderState.picture.image(), fileName, PictureFormats::forSavedName(fileName));
+    PictureFileWriter::save(m_renderer->picture().image(), fileName, PictureFormats::forSavedName(fileName));
 }
 
 void MainWindow::quitPressed()
@@ -382,11 +358,6 @@ void MainWindow::aboutClicked()
 {
     if (m_aboutBox)
         m_aboutBox->exec();
-}
-
-void MainWindow::recordView(const ViewFields &view)
-{
-    m_history.record({view.coordinates, view.limit});
 }
 
 void MainWindow::goBack()
@@ -406,7 +377,7 @@ void MainWindow::showView(const ViewHistory::Entry &view)
     const auto coordinates = coordinateFields();
     for (std::size_t i = 0; i < coordinates.size(); ++i)
         coordinates[i]->setText(qText(view.texts[i]));
-    limitField->setValue(view.maxIter);
+    m_ui->limitField->setValue(view.limit);
     // Its render records the entry again, which, being the current one,
     // leaves the history as it is.
     drawClicked();
@@ -437,10 +408,10 @@ void MainWindow::loadPosition(const QString &fileName)
     for (std::size_t i = 0; i < coordinates.size(); ++i)
         coordinates[i]->setText(qText(contents.coordinates[i]));
     if (contents.limit)
-        limitField->setValue(*contents.limit);
+        m_ui->limitField->setValue(*contents.limit);
     const auto channels = channelFields();
     for (std::size_t i = 0; i < channels.size(); ++i)
         if (contents.scheme[i])
             channels[i]->setValue(*contents.scheme[i]);
-    renderView(*this);
+    render();
 }

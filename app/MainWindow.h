@@ -1,8 +1,7 @@
 #pragma once
 
 #include "FileDialog.h"
-#include "RenderPipeline.h"
-#include "ui_MainWindow.h"
+#include "WindowRenderer.h"
 #include "view/ViewFields.h"
 #include "view/ViewHistory.h"
 
@@ -13,12 +12,19 @@
 #include <memory>
 
 class AboutBox;
+class QLineEdit;
 class RenderWorkers;
+class SpinEdit;
+
+namespace Ui {
+class MainWindow;
+}
 
 // The main window: the image on the left, the controls on the right. Its
 // fields are the model: every command reads the view from them afresh.
 //
-// The window, in screen order (members from MainWindow.ui):
+// The window, in screen order (its form, MainWindow.ui, is its own: tests
+// find the controls by these object names):
 //   displaySurface     the 600 x 600 image; all drawing goes onto it
 //   imageOverlay       transparent input layer above it: pointer, clicks, paint,
 //                      and the keys of the picture once Tab has focused it
@@ -41,8 +47,8 @@ class RenderWorkers;
 //   defaultsButton, savePictureButton, drawButton, aboutButton
 // Screen readers' names for the controls: AccessibleNames.h.
 // And, not on screen: startupTimer (the first render), the three file
-// dialogs, the render state (RenderPipeline.h) and the history of views.
-class MainWindow : public QWidget, public Ui::MainWindow {
+// dialogs, the render front-end (WindowRenderer.h) and the history of views.
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -81,12 +87,6 @@ public:
     // either end of the history they do nothing.
     void goBack();
     void goForward();
-    // Called by a render once it has read the view in the fields.
-    void recordView(const ViewFields &view);
-    // Called by a render whose view could not be read, or is too deep: it
-    // draws nothing, so going back shows the picture on screen first.
-    void refuseView() { m_history.refuse(); }
-
     // The eight fields, read and written together.
     ViewFields viewFields() const;
     void setViewFields(const ViewFields &view);
@@ -97,41 +97,33 @@ public:
     // start-up timer fires.
     void setStartFile(const QString &fileName) { m_startFile = fileName; }
 
-    RenderState &renderState() { return m_renderState; }
+    // Renders the view in the fields, as the start-up, the zoom and a
+    // loaded position do (WindowRenderer::render).
+    void render();
+
+    // The render front-end's state, for whoever watches the window.
+    const Bitmap &picture() const { return m_renderer->picture(); }
+    bool isRendering() const { return m_renderer->isBusy(); }
+    bool isRenderRunning() const { return m_renderer->isRunning(); }
+    // Renders running now, nested ones included.
+    int renderDepth() const { return m_renderer->depth(); }
+    std::int32_t renderLimit() const { return m_renderer->limit(); }
+    // Clears the busy flag as the draw button does before it renders.
+    void abandonRender() { m_renderer->abandon(); }
+
     // The pointer's last position over the image, in image pixels, also
     // recorded during a render: the centre of the selection square. The
     // picture's keys move it too; the last move wins.
     QPoint pointer() const { return m_pointer; }
 
-    // Counts a running render for as long as it lives, and while any runs
-    // the pointer over the picture is the busy one; renders nest, one
-    // inside another's event processing.
-    class RenderScope {
-    public:
-        explicit RenderScope(MainWindow &window);
-        ~RenderScope();
-        RenderScope(const RenderScope &) = delete;
-        RenderScope &operator=(const RenderScope &) = delete;
-
-    private:
-        MainWindow &m_window;
-    };
-
-    // Renders now running, nested ones included.
-    int renderDepth() const { return m_activeRenders; }
-
     // Closing is for good: the program ends with it, and no render starts
     // after it.
-    bool isClosed() const { return m_closed; }
+    bool isClosed() const { return m_renderer->isClosed(); }
 
-    // The threads that compute the renders' escape steps, as many as
-    // QUELVORA_THREADS says; started by the first render, stopped when the
-    // window closes.
-    RenderWorkers &renderWorkers();
-    bool hasRenderWorkers() const { return m_renderWorkers != nullptr; }
-    // Stops and joins them while no render runs; the next render starts
-    // them again, as many as QUELVORA_THREADS says then.
-    void stopRenderWorkers();
+    // The threads that compute the renders' escape steps (WindowRenderer).
+    RenderWorkers &renderWorkers() { return m_renderer->workers(); }
+    bool hasRenderWorkers() const { return m_renderer->hasWorkers(); }
+    void stopRenderWorkers() { m_renderer->stopWorkers(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -149,19 +141,12 @@ private:
     std::array<QLineEdit *, ViewFields::kCoordinateCount> coordinateFields() const;
     std::array<SpinEdit *, ViewFields::kChannelCount> channelFields() const;
 
-    RenderState m_renderState;
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    // Made once the form exists.
+    std::unique_ptr<WindowRenderer> m_renderer;
     QPoint m_pointer;
-
-    // busy cannot tell whether a render runs: a failed render leaves it
-    // set, and the draw button clears it while the render it abandons is
-    // still on the stack. So the window counts the renders on the stack, and
-    // closing abandons renders only when there are any.
-    int m_activeRenders = 0;
-    bool m_closed = false;
 
     QString m_startFile;
     ViewHistory m_history;
     AboutBox *m_aboutBox = nullptr;
-
-    std::unique_ptr<RenderWorkers> m_renderWorkers;
 };

@@ -69,11 +69,11 @@ struct Columns {
 };
 
 // The plain loop of the tests, one pixel after the other.
-__attribute__((noinline)) void plainColumns(const ReferenceGrid &g, std::int32_t maxIter, Columns columns,
+__attribute__((noinline)) void plainColumns(const ReferenceGrid &g, std::int32_t limit, Columns columns,
                                             Image &image)
 {
     for (int x = columns.first; x < columns.end; x += columns.stride)
-        referenceColumn(g, x, maxIter, image.data() + static_cast<std::size_t>(x * kSize));
+        referenceColumn(g, x, limit, image.data() + static_cast<std::size_t>(x * kSize));
 }
 
 // What the kernel counted while computing some columns.
@@ -85,12 +85,12 @@ struct KernelCounts {
 
 // The kernel as the renderer drives it: one column after the other, in
 // slices of a bounded number of steps.
-__attribute__((noinline)) KernelCounts kernelColumns(const ReferenceGrid &g, std::int32_t maxIter,
+__attribute__((noinline)) KernelCounts kernelColumns(const ReferenceGrid &g, std::int32_t limit,
                                                      Columns columns, ColumnEscaper &escaper, Image &image)
 {
     KernelCounts counts;
     for (int x = columns.first; x < columns.end; x += columns.stride) {
-        escaper.start(Escape::column(x, g.dx, g.dy, g.left, g.top), 0, maxIter);
+        escaper.start(Escape::column(x, g.dx, g.dy, g.left, g.top), 0, limit);
         while (!escaper.finished())
             escaper.advance(Escape::kSliceSteps);
         for (int y = 0; y < kSize; ++y)
@@ -113,13 +113,13 @@ double insideShare(const Image &image, int stride)
 }
 
 // Steps the plain loop ran for the image.
-std::uint64_t stepsOf(const Image &image, std::int32_t maxIter, int stride)
+std::uint64_t stepsOf(const Image &image, std::int32_t limit, int stride)
 {
     std::uint64_t steps = 0;
     for (int x = 0; x < kSize; x += stride) {
         for (int y = 0; y < kSize; ++y) {
             const std::int32_t s = image[static_cast<std::size_t>(x * kSize + y)];
-            steps += s == Escape::kNoEscape ? static_cast<std::uint64_t>(std::max(maxIter, 1))
+            steps += s == Escape::kNoEscape ? static_cast<std::uint64_t>(std::max(limit, 1))
                                             : static_cast<std::uint64_t>(s) + 1;
         }
     }

@@ -1,20 +1,26 @@
 // What the window costs on top of the arithmetic: a whole render through
-// the real renderView (progressive display and event processing included)
+// the real window's render (progressive display and event processing included)
 // on one thread against the escape kernel alone on the same view; the whole
 // render with 1, 2, ... threads up to the hardware's (QUELVORA_THREADS); the
 // longest time the window goes without processing events; on views mostly
 // inside the set, the whole render on all threads against the plain loop on
 // one and the kernel with its interior proof against the kernel without;
-// how often a render allocates; and the memory the program holds.
+// how often a render allocates; and the memory the program holds. And the
+// window's render against the render engine's own on one thread and on all.
 //
 // Usage: RenderBench [--rounds N] [--quick] [--display-only] [--threads-only]
+//                    [--engine-only]
 #include "BenchFigures.h"
 #include "Bitmap.h"
 #include "MainWindow.h"
 #include "ReferenceRender.h"
+#include "WindowControls.h"
+#include "engine/RenderEngine.h"
+#include "engine/RenderWorkers.h"
 #include "engine/ThreadCount.h"
 #include "kernel/ColumnEscaper.h"
 #include "text/DecimalSeparator.h"
+#include "view/ParsedView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,16 +77,17 @@ double seconds(Clock::duration d)
 struct View {
     const char *name;
     const char *left, *right, *top, *bottom;
-    int maxIter;
+    int limit;
 };
 
 void setView(MainWindow &form, const View &view)
 {
-    form.leftField->setText(QString::fromLatin1(view.left));
-    form.rightField->setText(QString::fromLatin1(view.right));
-    form.topField->setText(QString::fromLatin1(view.top));
-    form.bottomField->setText(QString::fromLatin1(view.bottom));
-    form.limitField->setValue(view.maxIter);
+    const WindowControls ui(form);
+    ui.leftField->setText(QString::fromLatin1(view.left));
+    ui.rightField->setText(QString::fromLatin1(view.right));
+    ui.topField->setText(QString::fromLatin1(view.top));
+    ui.bottomField->setText(QString::fromLatin1(view.bottom));
+    ui.limitField->setValue(view.limit);
 }
 
 // The escape steps of every pixel and nothing else.
@@ -94,7 +101,7 @@ Clock::duration kernelOnly(const View &view)
     std::uint64_t sink = 0;
     for (int x = 0; x < kImageSize; ++x) {
         escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
-                      view.maxIter);
+                      view.limit);
         while (!escaper.finished())
             escaper.advance(Escape::kSliceSteps);
         sink += static_cast<std::uint64_t>(escaper.step(300));
@@ -118,7 +125,7 @@ Clock::duration kernelOnThreads(const View &view, unsigned n, bool interiorProof
         escaper.setInteriorProof(interiorProof);
         for (int x = static_cast<int>(first); x < kImageSize; x += static_cast<int>(n)) {
             escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
-                          view.maxIter);
+                          view.limit);
             escaper.advance(UINT64_MAX);
             sink += static_cast<std::uint64_t>(escaper.step(300));
         }
@@ -146,7 +153,7 @@ Clock::duration plainLoop(const View &view)
     std::uint64_t sink = 0;
     const auto start = Clock::now();
     for (int x = 0; x < kImageSize; ++x) {
-        referenceColumn(grid, x, view.maxIter, steps.data());
+        referenceColumn(grid, x, view.limit, steps.data());
         sink += static_cast<std::uint64_t>(steps[300]);
     }
     const auto elapsed = Clock::now() - start;
@@ -165,7 +172,7 @@ double insideShare(const View &view)
     int inside = 0;
     for (int x = 0; x < kImageSize; ++x) {
         escaper.start(Escape::column(x, dx, dy, static_cast<double>(left), static_cast<double>(top)), 0,
-                      view.maxIter);
+                      view.limit);
         escaper.advance(UINT64_MAX);
         for (int y = 0; y < kImageSize; ++y)
             inside += escaper.step(y) == Escape::kNoEscape;
@@ -183,7 +190,7 @@ void useThreads(MainWindow &form, unsigned threads)
 Clock::duration wholeRender(MainWindow &form)
 {
     const auto start = Clock::now();
-    renderView(form);
+    form.render();
     return Clock::now() - start;
 }
 
@@ -202,10 +209,10 @@ double longestGapMs(MainWindow &form, int abandonAfterMs)
         longest = std::max(longest, now - last);
         last = now;
     });
-    QTimer::singleShot(abandonAfterMs, [&form] { form.renderState().busy = false; });
+    QTimer::singleShot(abandonAfterMs, [&form] { form.abandonRender(); });
     ticker.start();
     last = Clock::now();
-    renderView(form);
+    form.render();
     ticker.stop();
     return seconds(longest) * 1000;
 }
@@ -249,7 +256,7 @@ RenderFigures measuredRender(MainWindow &form)
     const auto start = Clock::now();
     last = start;
     lastCpu = threadCpuTime(CLOCK_THREAD_CPUTIME_ID);
-    renderView(form);
+    form.render();
     const auto end = Clock::now();
     ticker.stop();
     RenderFigures figures;
@@ -258,6 +265,117 @@ RenderFigures measuredRender(MainWindow &form)
     figures.gapMs = seconds(std::max(longest, end - last)) * 1000;
     figures.cpuGapMs = seconds(longestCpu) * 1000;
     return figures;
+}
+
+// The engine with a front-end that only keeps the pixels: what any
+// front-end pays, whatever it then does with them.
+class PictureOnlyHooks : public RenderHooks {
+public:
+    Pace pace(int, int) override { return {}; }
+    void pixelsReady(int x, int firstRow, int rows, const Rgb *colours) override
+    {
+        std::copy(colours, colours + rows,
+                  m_pixels.begin() + static_cast<std::ptrdiff_t>(x) * kImageSize + firstRow);
+    }
+
+private:
+    std::vector<Rgb> m_pixels = std::vector<Rgb>(static_cast<std::size_t>(kImageSize) * kImageSize);
+};
+
+struct RenderTime {
+    double ms = 0;    // wall clock
+    double cpuMs = 0; // processor time of all the process's threads
+};
+
+template <typename Render> RenderTime timed(Render &&render)
+{
+    const auto cpuStart = threadCpuTime(CLOCK_PROCESS_CPUTIME_ID);
+    const auto start = Clock::now();
+    render();
+    const auto end = Clock::now();
+    return {seconds(end - start) * 1000, seconds(threadCpuTime(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) * 1000};
+}
+
+// The window's render on n threads, its workers started before the clock
+// runs, as the engine's are.
+RenderTime windowRender(MainWindow &form, unsigned threads)
+{
+    useThreads(form, threads);
+    form.renderWorkers();
+    return timed([&form] { form.render(); });
+}
+
+// The engine's render of the same fields on n fresh threads, their reading
+// included, as the window's render reads its fields, and with the window's
+// settings (one band of the whole height, a pace at least every 15 ms), so
+// that only what the window does with the pixels and its events differs.
+RenderTime engineRender(const ViewFields &fields, unsigned threads)
+{
+    RenderWorkers workers(threads);
+    PictureOnlyHooks hooks;
+    return timed([&] { render(workers, parseView(fields), RenderSettings{}, hooks); });
+}
+
+// What the window's display and event processing cost once every core
+// computes: its render against the engine's own, on one thread and on
+// all, side by side.
+void windowAgainstEngine(MainWindow &form, unsigned hardwareThreads, int rounds)
+{
+    // Seahorse valley, 1e-12 wide: every third pixel of every third row
+    // counted, 2.3 % are inside the set and all the others escape after
+    // 2,000 to 3,000 steps (2,124 on average), so the arithmetic dominates
+    // and the columns take about as long as each other.
+    const View view = {"seahorse valley 1e-12", "-0.743643887037651", "-0.743643887036651",
+                       "0.13182590420483",      "0.13182590420583",   3000};
+    setView(form, view);
+    const ViewFields fields = form.viewFields();
+    std::vector<unsigned> counts{1};
+    if (hardwareThreads > 1)
+        counts.push_back(hardwareThreads);
+    const std::size_t sides = counts.size();
+    std::vector<std::vector<double>> windowMs(sides), engineMs(sides), windowCpu(sides), engineCpu(sides),
+        ratios(sides);
+    std::vector<double> windowScaling, engineScaling;
+
+    windowRender(form, counts.back()); // warm up
+    engineRender(fields, counts.back());
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<RenderTime> window(sides), engine(sides);
+        // The four renders of a round in an order that turns from round to
+        // round: none always runs first, or always after the same one.
+        for (std::size_t turn = 0; turn < 2 * sides; ++turn) {
+            const std::size_t which = (turn + static_cast<std::size_t>(round)) % (2 * sides);
+            const std::size_t side = which / 2;
+            if (which % 2 == 0)
+                window[side] = windowRender(form, counts[side]);
+            else
+                engine[side] = engineRender(fields, counts[side]);
+        }
+        for (std::size_t side = 0; side < sides; ++side) {
+            windowMs[side].push_back(window[side].ms);
+            engineMs[side].push_back(engine[side].ms);
+            windowCpu[side].push_back(window[side].cpuMs);
+            engineCpu[side].push_back(engine[side].cpuMs);
+            ratios[side].push_back(window[side].ms / engine[side].ms);
+        }
+        windowScaling.push_back(window.front().ms / window.back().ms);
+        engineScaling.push_back(engine.front().ms / engine.back().ms);
+    }
+
+    std::printf("\nWindow against the engine alone: %s, limit %d, %d x %d, on %s, %u hardware threads, "
+                "median of %d rounds\n",
+                view.name, view.limit, kImageSize, kImageSize, BenchFigures::processorName().c_str(),
+                hardwareThreads, rounds);
+    std::printf("  %7s %10s %10s %14s %14s %14s\n", "threads", "window ms", "engine ms", "window/engine",
+                "window cpu ms", "engine cpu ms");
+    for (std::size_t side = 0; side < sides; ++side)
+        std::printf("  %7u %10.1f %10.1f %14.3f %14.1f %14.1f\n", counts[side], median(windowMs[side]),
+                    median(engineMs[side]), median(ratios[side]), median(windowCpu[side]),
+                    median(engineCpu[side]));
+    std::printf("  scaling, 1 thread / %u: window %.2fx, engine %.2fx\n", counts.back(),
+                median(windowScaling), median(engineScaling));
+    std::printf("  (window: MainWindow::render() with QUELVORA_THREADS = n; engine: render() on n threads,\n"
+                "  the pixels only copied; cpu: processor time of all threads)\n");
 }
 
 long peakResidentKiB()
@@ -277,6 +395,7 @@ int main(int argc, char **argv)
     bool quick = false;
     bool displayOnly = false;
     bool threadsOnly = false;
+    bool engineOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
@@ -286,6 +405,8 @@ int main(int argc, char **argv)
             displayOnly = true;
         else if (!std::strcmp(argv[i], "--threads-only"))
             threadsOnly = true;
+        else if (!std::strcmp(argv[i], "--engine-only"))
+            engineOnly = true;
     }
     if (quick)
         rounds = 3;
@@ -298,6 +419,10 @@ int main(int argc, char **argv)
     form.show();
     QCoreApplication::processEvents();
     const unsigned hardwareThreads = ThreadCount::hardwareDefault();
+    if (engineOnly) {
+        windowAgainstEngine(form, hardwareThreads, rounds);
+        return 0;
+    }
 
     // The display's cost is the window thread's alone.
     useThreads(form, 1);
@@ -305,13 +430,13 @@ int main(int argc, char **argv)
         {"default, limit 30", "-2", "0.5", "-1.25", "1.25", 30},
         {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256},
     };
-    std::printf("Display cost: whole render through renderView / escape kernel alone "
+    std::printf("Display cost: whole render through the window / escape kernel alone "
                 "(median of %d paired rounds)\n",
                 rounds);
     std::printf("  %-22s %12s %12s %8s\n", "view", "kernel ms", "render ms", "ratio");
     for (const View &view : threadsOnly ? std::span<const View>() : std::span<const View>(displayViews)) {
         setView(form, view);
-        renderView(form); // warm up
+        form.render(); // warm up
         std::vector<double> ratios, kernelTimes, renderTimes;
         for (int round = 0; round < rounds; ++round) {
             // The order alternates, so that neither side always runs warmer.
@@ -347,7 +472,7 @@ int main(int argc, char **argv)
         // linger near the cusp for hundreds to thousands of steps.
         {"cusp, no interior, 20000", "0.250001", "0.25001", "-0.0000000003", "0.0000000003", 20000},
     };
-    std::printf("\nThreads: whole render through renderView with QUELVORA_THREADS = n, median of %d rounds\n",
+    std::printf("\nThreads: whole render through the window with QUELVORA_THREADS = n, median of %d rounds\n",
                 rounds);
     std::printf("  %-24s %3s %10s %9s %10s %12s %11s %13s\n", "view", "n", "render ms", "1 / n", "cpu n / 1",
                 "gap ms", "ui cpu gap", "kernel 1 / n");
@@ -385,6 +510,7 @@ int main(int argc, char **argv)
         "  one; gap: the longest time without event processing, on the clock and in the window\n"
         "  thread's own processor time; kernel 1 / n: the kernel alone on n plain threads, side by side\n"
         "  with the render: what the machine lets n threads gain at the moment)\n");
+    windowAgainstEngine(form, hardwareThreads, rounds);
     // Views mostly inside the set, where the interior proof ends pixels
     // long before their limit. The rounds alternate the order of the four.
     const View interiorViews[] = {
@@ -461,9 +587,9 @@ int main(int argc, char **argv)
     {
         const View view = {"default, limit 256", "-2", "0.5", "-1.25", "1.25", 256};
         setView(form, view);
-        renderView(form);
+        form.render();
         const std::uint64_t before = allocationCount.load();
-        renderView(form);
+        form.render();
         std::printf("\nAllocations (operator new, Qt's included) during one render of the default view at "
                     "256: %llu\n",
                     static_cast<unsigned long long>(allocationCount.load() - before));

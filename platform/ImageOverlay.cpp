@@ -1,7 +1,5 @@
 #include "ImageOverlay.h"
 
-#include "AccessibleControls.h"
-
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,7 +34,6 @@ QPoint ImageOverlay::pixelAt(const QSinglePointEvent *event) const
 
 ImageOverlay::ImageOverlay(QWidget *parent) : QWidget(parent)
 {
-    AccessibleControls::install();
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);

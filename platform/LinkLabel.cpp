@@ -1,7 +1,5 @@
 #include "LinkLabel.h"
 
-#include "AccessibleControls.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -13,7 +11,6 @@ constexpr int kGreyHoverLightness = 150;
 
 LinkLabel::LinkLabel(QWidget *parent) : QLabel(parent)
 {
-    AccessibleControls::install();
     // Only the underline is the label's own; family and size come from the window.
     QFont underlined;
     underlined.setUnderline(true);

@@ -1,13 +1,8 @@
 #include "Shape.h"
 
-#include "AccessibleControls.h"
-
 #include <QPainter>
 
-Shape::Shape(QWidget *parent) : QWidget(parent)
-{
-    AccessibleControls::install();
-}
+Shape::Shape(QWidget *parent) : QWidget(parent) {}
 
 void Shape::setBrushColour(const QColor &colour)
 {

@@ -1,6 +1,5 @@
 #include "SpinEdit.h"
 
-#include "AccessibleControls.h"
 #include "SingleLineValidator.h"
 #include "numeric/Add32.h"
 #include "text/DecimalSeparator.h"
@@ -41,7 +40,6 @@ SpinEdit::SpinEdit(QWidget *parent)
       m_up(makeStepButton(this, "up", QStringLiteral("Zvýšit"), Qt::UpArrow)),
       m_down(makeStepButton(this, "down", QStringLiteral("Snížit"), Qt::DownArrow))
 {
-    AccessibleControls::install();
     m_edit->setObjectName(QStringLiteral("edit"));
     SingleLineValidator::install(m_edit);
     m_edit->installEventFilter(this);

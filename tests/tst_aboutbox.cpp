@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 #include "LinkLabel.h"
 #include "ModalDriver.h"
+#include "WindowControls.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -86,6 +87,7 @@ private:
     LinkLabel *link(const QString &name) const { return m_box->findChild<LinkLabel *>(name); }
 
     std::unique_ptr<AboutBox> m_box;
+    std::unique_ptr<AboutBoxControls> m_controls;
     AddressCatcher m_catcher;
 };
 
@@ -93,6 +95,7 @@ void TestAboutBox::initTestCase()
 {
     Q_INIT_RESOURCE(quelvora);
     m_box = std::make_unique<AboutBox>();
+    m_controls = std::make_unique<AboutBoxControls>(*m_box);
     for (const char *scheme : {"http", "https"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_catcher, "openUrl");
 }
@@ -136,10 +139,10 @@ void TestAboutBox::createdHiddenAsLaidOut()
     QCOMPARE(m_box->maximumSize(), QSize(392, 194));
     QVERIFY(!(m_box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(m_box->font().pixelSize(), 11);
-    QCOMPARE(m_box->ProgramIcon->pixmap().size(), QSize(57, 49));
-    QVERIFY(!m_box->okButton->isDefault());
-    QVERIFY(!m_box->okButton->autoDefault());
-    QVERIFY(!m_box->okButton->icon().isNull());
+    QCOMPARE(m_controls->ProgramIcon->pixmap().size(), QSize(57, 49));
+    QVERIFY(!m_controls->okButton->isDefault());
+    QVERIFY(!m_controls->okButton->autoDefault());
+    QVERIFY(!m_controls->okButton->icon().isNull());
 }
 
 void TestAboutBox::controlsAsLaidOut_data()
@@ -346,9 +349,9 @@ void TestAboutBox::tabReachesTheLinksAfterOk()
         for (int i = 0; i < 4; ++i) {
             QWidget *widget = QApplication::focusWidget();
             focused.append(widget ? widget->objectName() : QString());
-            const QImage panel = m_box->panel->grab().toImage();
+            const QImage panel = m_controls->panel->grab().toImage();
             QStringList ringed;
-            for (LinkLabel *label : {m_box->firstLink, m_box->secondLink}) {
+            for (LinkLabel *label : {m_controls->firstLink, m_controls->secondLink}) {
                 const QPoint outside(label->x() - 1, label->y() + label->height() / 2);
                 if (panel.pixel(outside) == highlight)
                     ringed.append(label->objectName());
@@ -433,8 +436,8 @@ void TestAboutBox::linkColoursComeFromThePalette()
     const QColor link(42, 130, 218);
     palette.setColor(QPalette::Link, link);
     m_box->setPalette(palette);
-    LinkLabel *label = m_box->firstLink;
-    const QColor normal = label->fontColour(), other = m_box->secondLink->fontColour();
+    LinkLabel *label = m_controls->firstLink;
+    const QColor normal = label->fontColour(), other = m_controls->secondLink->fontColour();
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)));
     QApplication::sendEvent(label, &enter);
     const QColor hovered = label->fontColour();
@@ -444,7 +447,7 @@ void TestAboutBox::linkColoursComeFromThePalette()
     QCOMPARE(other, link);
     QCOMPARE(hovered, LinkLabel::hoverColourFor(link));
     // And back to the desktop's own once the theme changes back.
-    QCOMPARE(m_box->secondLink->fontColour(), QGuiApplication::palette().color(QPalette::Link));
+    QCOMPARE(m_controls->secondLink->fontColour(), QGuiApplication::palette().color(QPalette::Link));
 }
 
 void TestAboutBox::hoverColourFromLinkColour_data()
@@ -497,9 +500,9 @@ void TestAboutBox::reopensSameBoxWithLinkColours()
 {
     const QPointer<AboutBox> box = m_box.get();
     runShown([&] {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), m_box->firstLink->mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(m_box->firstLink, &enter);
-        m_box->okButton->click();
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), m_controls->firstLink->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(m_controls->firstLink, &enter);
+        m_controls->okButton->click();
     });
     QVERIFY(box);
     QVERIFY(!box->isVisible());
@@ -508,10 +511,10 @@ void TestAboutBox::reopensSameBoxWithLinkColours()
     QWidget *reopened = nullptr;
     const bool stayedOpen = runShown([&] {
         reopened = QApplication::activeModalWidget();
-        colourWhenReopened = m_box->firstLink->fontColour();
+        colourWhenReopened = m_controls->firstLink->fontColour();
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(m_box->firstLink, &leave);
-        colourAfterLeave = m_box->firstLink->fontColour();
+        QApplication::sendEvent(m_controls->firstLink, &leave);
+        colourAfterLeave = m_controls->firstLink->fontColour();
     });
 
     QVERIFY(stayedOpen);

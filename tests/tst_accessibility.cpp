@@ -47,19 +47,20 @@ QString descriptionOf(QObject *object)
 // and once it has ended.
 QStringList descriptionsAcrossDraw(MainWindow &form, const std::function<void()> &whileDrawing = {})
 {
+    const WindowControls ui(form);
     QStringList seen;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, &form, [&] {
-        if (form.renderDepth() == 0)
+        if (!form.isRenderRunning())
             return;
-        seen.append(descriptionOf(form.imageOverlay));
+        seen.append(descriptionOf(ui.imageOverlay));
         during.stop();
         if (whileDrawing)
             whileDrawing();
     });
     during.start(0);
-    form.drawButton->click();
-    seen.append(descriptionOf(form.imageOverlay));
+    ui.drawButton->click();
+    seen.append(descriptionOf(ui.imageOverlay));
     return seen;
 }
 
@@ -206,13 +207,14 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QString expected = QStringLiteral(
             "Levý okraj -2, pravý okraj 0,5, horní okraj -1,25, dolní okraj 1,25, mez iterací %1: %2");
-        QCOMPARE(descriptionOf(form->imageOverlay), expected.arg("30", "hotovo"));
+        QCOMPARE(descriptionOf(ui.imageOverlay), expected.arg("30", "hotovo"));
 
         // The view that the render reads, not what the fields hold later.
-        form->limitField->setValue(45);
-        QCOMPARE(descriptionsAcrossDraw(*form, [&] { form->limitField->setValue(46); }),
+        ui.limitField->setValue(45);
+        QCOMPARE(descriptionsAcrossDraw(*form, [&] { ui.limitField->setValue(46); }),
                  QStringList({expected.arg("45", "kreslím…"), expected.arg("45", "hotovo")}));
     }
 
@@ -232,16 +234,17 @@ private slots:
         QFETCH(QString, message);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-2", right, "-1,25", "1,25", limit);
         QString shown, describedWhileShown;
         ModalDriver driver([&](QWidget *box) {
-            describedWhileShown = descriptionOf(form->imageOverlay);
+            describedWhileShown = descriptionOf(ui.imageOverlay);
             shown = acceptErrorBox(box);
         });
-        form->drawButton->click();
+        ui.drawButton->click();
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, message);
-        const QString description = descriptionOf(form->imageOverlay);
+        const QString description = descriptionOf(ui.imageOverlay);
         QCOMPARE(describedWhileShown, description);
         QVERIFY2(description.endsWith(QStringLiteral(": chyba: ") + message), qPrintable(description));
         QVERIFY2(description.contains(QStringLiteral("pravý okraj %1,").arg(right)), qPrintable(description));
@@ -267,6 +270,7 @@ private slots:
         setDecimalSeparator(separator.toStdString());
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // Inside the main cardioid the reference never escapes: the orbit
         // runs all of its million steps, and so does every pixel.
         const auto text = [&](const char *commaText) { return QString(commaText).replace(",", separator); };
@@ -287,9 +291,9 @@ private slots:
         QElapsedTimer sinceStart;
         QTimer during;
         connect(&during, &QTimer::timeout, form.get(), [&] {
-            if (form->renderDepth() == 0)
+            if (!form->isRenderRunning())
                 return;
-            const QString now = descriptionOf(form->imageOverlay);
+            const QString now = descriptionOf(ui.imageOverlay);
             if (!sinceStart.isValid()) {
                 atFirstEvents = now;
                 sinceStart.start();
@@ -299,10 +303,10 @@ private slots:
             if (seen.isEmpty() || seen.last() != now)
                 seen.append(now);
             if ((seen.size() > 1 && now == drawing) || sinceStart.elapsed() > 30000)
-                form->renderState().busy = false;
+                form->abandonRender();
         });
         during.start(0);
-        form->drawButton->click();
+        ui.drawButton->click();
         during.stop();
 
         QCOMPARE(atFirstEvents, drawing);
@@ -324,25 +328,26 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "0,1", "0,10000000000000000001", "0", "0,00000000000000000001", 1000000);
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
         QString failed, afterAWhile;
         QTimer during;
         connect(&during, &QTimer::timeout, form.get(), [&] {
-            if (form->renderDepth() == 0)
+            if (!form->isRenderRunning())
                 return;
             if (failed.isEmpty()) {
-                form->leftField->setText("x");
-                form->drawButton->click();
-                failed = descriptionOf(form->imageOverlay);
+                ui.leftField->setText("x");
+                ui.drawButton->click();
+                failed = descriptionOf(ui.imageOverlay);
                 QThread::msleep(1100);
                 return;
             }
-            afterAWhile = descriptionOf(form->imageOverlay);
-            form->renderState().busy = false;
+            afterAWhile = descriptionOf(ui.imageOverlay);
+            form->abandonRender();
         });
         during.start(0);
-        form->drawButton->click();
+        ui.drawButton->click();
         during.stop();
 
         QVERIFY(driver.fired());

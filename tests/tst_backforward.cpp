@@ -22,21 +22,21 @@ namespace {
 // What a history entry holds: the four texts and the limit.
 struct FieldView {
     QStringList texts;
-    int maxIter = 0;
+    int limit = 0;
     friend bool operator==(const FieldView &, const FieldView &) = default;
 };
 
 FieldView fieldsOf(const MainWindow &form)
 {
-    return {
-        {form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()},
-        form.limitField->value()};
+    const WindowControls ui(form);
+    return {{ui.leftField->text(), ui.rightField->text(), ui.topField->text(), ui.bottomField->text()},
+            ui.limitField->value()};
 }
 
 char *describe(const FieldView &view)
 {
     return qstrdup(
-        qPrintable(view.texts.join(QStringLiteral("; ")) + QStringLiteral(" / %1").arg(view.maxIter)));
+        qPrintable(view.texts.join(QStringLiteral("; ")) + QStringLiteral(" / %1").arg(view.limit)));
 }
 
 ReferenceView referenceOf(const FieldView &view)
@@ -45,7 +45,7 @@ ReferenceView referenceOf(const FieldView &view)
         return NumberText::parse(text.toStdString(), decimalSeparator()).value();
     };
     return {value(view.texts[0]), value(view.texts[1]), value(view.texts[2]), value(view.texts[3]),
-            view.maxIter};
+            view.limit};
 }
 
 const FieldView kDefaultView{{"-2", "0,5", "-1,25", "1,25"}, 30};
@@ -60,8 +60,8 @@ QPoint inWindow(const MainWindow &form, const QWidget *widget, QPoint at)
 
 void rightClick(MainWindow &form)
 {
-    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
-                      inWindow(form, form.imageOverlay, {300, 300}));
+    const WindowControls ui(form);
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, inWindow(form, ui.imageOverlay, {300, 300}));
 }
 
 void altRight(MainWindow &form)
@@ -120,6 +120,7 @@ private slots:
         QFETCH(QStringList, expected);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QList<FieldView> states{fieldsOf(*form)};
         QCOMPARE(states[0], kDefaultView);
@@ -127,12 +128,12 @@ private slots:
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QStringList step = steps[i].split(u' ');
             const QString what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]);
-            form->renderState().picture.setPixel(0, 0, kMarker);
+            writablePicture(*form).setPixel(0, 0, kMarker);
             if (step[0] == u"zoom") {
                 const QPoint at(step[1].toInt(), step[2].toInt());
-                QTest::mouseMove(form->imageOverlay, at);
+                QTest::mouseMove(ui.imageOverlay, at);
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                                  inWindow(*form, form->imageOverlay, at));
+                                  inWindow(*form, ui.imageOverlay, at));
             } else if (step[0] == u"back") {
                 rightClick(*form);
             } else if (step[0] == u"forward") {
@@ -140,12 +141,12 @@ private slots:
             } else if (step[0] == u"type") {
                 setView(*form, step[1], step[2], step[3], step[4], step[5].toInt());
             } else if (step[0] == u"draw") {
-                QTest::mouseClick(form->drawButton, Qt::LeftButton);
+                QTest::mouseClick(ui.drawButton, Qt::LeftButton);
             }
             QVERIFY2(waitUntilIdle(*form), qPrintable(what));
             const FieldView now = fieldsOf(*form);
             const QString outcome = expected[i];
-            const bool rendered = form->renderState().picture.pixel(0, 0) != kMarker;
+            const bool rendered = form->picture().pixel(0, 0) != kMarker;
             if (outcome == u"none") {
                 QVERIFY2(!rendered, qPrintable(what + " rendered"));
                 QCOMPARE(now, states.last());
@@ -189,8 +190,9 @@ private slots:
         QFETCH(bool, back);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
         QVERIFY(waitUntilIdle(*form));
         const FieldView zoomed = fieldsOf(*form);
         if (!back) {
@@ -223,7 +225,7 @@ private slots:
         QVERIFY(form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         const FieldView slow{{"-1", "0", "-0,5", "0,5"}, 2000};
-        setView(*form, slow.texts[0], slow.texts[1], slow.texts[2], slow.texts[3], slow.maxIter);
+        setView(*form, slow.texts[0], slow.texts[1], slow.texts[2], slow.texts[3], slow.limit);
         bool nested = false;
         // Runs in the render's first event processing, after its first column.
         QTimer::singleShot(0, form.get(), [&] {
@@ -232,7 +234,7 @@ private slots:
         });
         form->startupTimerFired();
         QVERIFY(nested);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(fieldsOf(*form), kDefaultView);
         QCOMPARE(firstDifference(bitmapCopy(*form), referenceOf(kDefaultView)), QPoint(-1, -1));
         // The abandoned view was recorded when it started.
@@ -262,21 +264,22 @@ private slots:
         QFETCH(QString, message);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        setView(*form, shown.texts[0], shown.texts[1], shown.texts[2], shown.texts[3], shown.maxIter);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        setView(*form, shown.texts[0], shown.texts[1], shown.texts[2], shown.texts[3], shown.limit);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(fieldsOf(*form), shown);
 
         QString shownMessage;
         ModalDriver driver([&](QWidget *box) { shownMessage = acceptErrorBox(box); });
         if (typedRight.isEmpty()) {
-            QTest::mouseMove(form->imageOverlay, QPoint(300, 300));
+            QTest::mouseMove(ui.imageOverlay, QPoint(300, 300));
             QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                              inWindow(*form, form->imageOverlay, {300, 300}));
+                              inWindow(*form, ui.imageOverlay, {300, 300}));
         } else {
-            form->rightField->setText(typedRight);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            ui.rightField->setText(typedRight);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         }
         QVERIFY(driver.fired());
         QCOMPARE(shownMessage, message);
@@ -295,28 +298,29 @@ private slots:
             {[&] { form->goForward(); }, shown},
         };
         for (const auto &step : steps) {
-            form->renderState().picture.setPixel(0, 0, kMarker);
+            writablePicture(*form).setPixel(0, 0, kMarker);
             step.input();
             QVERIFY(waitUntilIdle(*form));
             QCOMPARE(fieldsOf(*form), step.view);
-            QVERIFY(!form->renderState().busy);
-            QVERIFY(form->renderState().picture.pixel(0, 0) != kMarker);
+            QVERIFY(!form->isRendering());
+            QVERIFY(form->picture().pixel(0, 0) != kMarker);
         }
         // Nothing is ahead: the refused view is no entry.
-        form->renderState().picture.setPixel(0, 0, kMarker);
+        writablePicture(*form).setPixel(0, 0, kMarker);
         form->goForward();
-        QCOMPARE(form->renderState().picture.pixel(0, 0), kMarker);
+        QCOMPARE(form->picture().pixel(0, 0), kMarker);
     }
 
     void toolTipOnlyWhileNoRenderRuns()
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // What the toolkit sends when the pointer rests.
         auto restPointer = [&] {
             const QPoint at(300, 300);
-            QHelpEvent rest(QEvent::ToolTip, at, form->imageOverlay->mapToGlobal(at));
-            QCoreApplication::sendEvent(form->imageOverlay, &rest);
+            QHelpEvent rest(QEvent::ToolTip, at, ui.imageOverlay->mapToGlobal(at));
+            QCoreApplication::sendEvent(ui.imageOverlay, &rest);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
         auto hideToolTip = [] {
@@ -333,12 +337,12 @@ private slots:
         QCOMPARE(restPointer(), tip);
         QVERIFY(hideToolTip());
 
-        // A render that failed runs no more, though it leaves form->renderState().busy set.
-        form->leftField->setText(QStringLiteral("?"));
+        // A render that failed runs no more, though it leaves form->isRendering() set.
+        ui.leftField->setText(QStringLiteral("?"));
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
-        QVERIFY(form->renderState().busy);
+        QVERIFY(form->isRendering());
         QCOMPARE(restPointer(), tip);
         QVERIFY(hideToolTip());
     }
@@ -347,20 +351,21 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // With the start-up view, two more than the bound.
         const int drawn = 1001;
         auto nthView = [](int n) { return FieldView{{"10", QString::number(12 + n), "-1", "1"}, 30}; };
         for (int n = 1; n <= drawn; ++n) {
             const FieldView view = nthView(n);
-            setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.maxIter);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            setView(*form, view.texts[0], view.texts[1], view.texts[2], view.texts[3], view.limit);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         }
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         int backs = 0;
         for (;;) {
-            form->renderState().picture.setPixel(0, 0, kMarker);
+            writablePicture(*form).setPixel(0, 0, kMarker);
             rightClick(*form);
-            if (form->renderState().picture.pixel(0, 0) == kMarker)
+            if (form->picture().pixel(0, 0) == kMarker)
                 break;
             ++backs;
         }

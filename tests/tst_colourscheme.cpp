@@ -13,7 +13,7 @@ class ColourSchemeTest : public QObject {
 private slots:
     void colourStep_data()
     {
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::addColumn<int>("k");
         // The last five leave no remainder: 255 div 255, as a remainder of 255 would give.
         // clang-format off
@@ -27,18 +27,18 @@ private slots:
     }
     void colourStep()
     {
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         QFETCH(int, k);
-        QCOMPARE(ColourScheme::colourStep(maxIter), k);
+        QCOMPARE(ColourScheme::colourStep(limit), k);
     }
 
     void channels_data()
     {
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::addColumn<int>("step");
         QTest::addColumn<Channels>("expected");
         struct Row {
-            int maxIter;
+            int limit;
             int step;
             Channels channels;
         };
@@ -71,15 +71,14 @@ private slots:
             {2147483647, 2147483646, {0, 252, 7, 3}},
         };
         for (const Row &row : rows)
-            QTest::addRow("limit %d step %d", row.maxIter, row.step)
-                << row.maxIter << row.step << row.channels;
+            QTest::addRow("limit %d step %d", row.limit, row.step) << row.limit << row.step << row.channels;
     }
     void channels()
     {
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         QFETCH(int, step);
         QFETCH(Channels, expected);
-        QCOMPARE(ColourScheme::channels(step, maxIter), expected);
+        QCOMPARE(ColourScheme::channels(step, limit), expected);
     }
 
     void schemes_data()

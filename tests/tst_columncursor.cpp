@@ -24,7 +24,7 @@ using Clock = ColumnCursor::Clock;
 // taking each run as it becomes final, with a deadline a frame away.
 class Walker {
 public:
-    explicit Walker(ColumnCursor &cursor) : m_cursor(cursor) {}
+    Walker(ColumnCursor &cursor, const RenderWorkers::View &view) : m_cursor(cursor), m_view(view) {}
 
     Steps steps = Steps(kPixels, -2);
 
@@ -46,13 +46,14 @@ public:
     void takeColumns(int from, int to, std::int32_t limit)
     {
         for (int x = from; x < to; ++x) {
-            m_cursor.startColumn(x, limit);
+            m_cursor.startColumn(x, limit, m_view);
             takeRows(0, kSize);
         }
     }
 
 private:
     ColumnCursor &m_cursor;
+    const RenderWorkers::View &m_view;
 };
 
 } // namespace
@@ -95,7 +96,7 @@ void ColumnCursorTest::bandGivesItsRowsOfTheImage()
     view.frame = ImageFrame{kWidth, kHeight, top, rows};
     ColumnCursor cursor(workers, view, kLimit);
     for (int x = 0; x < kWidth; ++x) {
-        cursor.startColumn(x, kLimit);
+        cursor.startColumn(x, kLimit, view);
         const Escape::Column column =
             Escape::column(x, view.dx, view.dy, view.left, view.top, kWidth, kHeight);
         for (int y = 0; y < rows;) {
@@ -129,8 +130,9 @@ void ColumnCursorTest::walkGivesOneEscaperPerColumn()
     QFETCH(const TestView *, view);
     QFETCH(int, limit);
     RenderWorkers workers(threads);
-    ColumnCursor cursor(workers, viewOf(*view), limit);
-    Walker walker(cursor);
+    const RenderWorkers::View workView = viewOf(*view);
+    ColumnCursor cursor(workers, workView, limit);
+    Walker walker(cursor, workView);
     walker.takeColumns(0, kSize, limit);
     QCOMPARE(firstDifference(walker.steps, reference(*view, limit)), QString());
 }
@@ -180,8 +182,9 @@ void ColumnCursorTest::limitChangeGivesAFreshComputation()
     QFETCH(int, secondY);
     QFETCH(int, secondLimit);
     RenderWorkers workers(threads);
-    ColumnCursor cursor(workers, viewOf(kDefault), oldLimit);
-    Walker walker(cursor);
+    const RenderWorkers::View view = viewOf(kDefault);
+    ColumnCursor cursor(workers, view, oldLimit);
+    Walker walker(cursor, view);
     walker.takeColumns(0, x, oldLimit);
     if (threads > 1)
         std::this_thread::sleep_for(20ms); // the workers compute ahead with the old limit
@@ -190,15 +193,15 @@ void ColumnCursorTest::limitChangeGivesAFreshComputation()
     const int change = x * kSize + std::max(y, 0);
     int second = change;
     if (y < 0) {
-        cursor.startColumn(x, newLimit);
+        cursor.startColumn(x, newLimit, view);
         walker.takeRows(0, kSize);
     } else {
-        cursor.startColumn(x, oldLimit);
+        cursor.startColumn(x, oldLimit, view);
         walker.takeRows(0, y);
-        cursor.restartFrom(y, newLimit);
+        cursor.restartFrom(y, newLimit, view);
         if (secondY >= 0) {
             walker.takeRows(y, secondY);
-            cursor.restartFrom(secondY, secondLimit);
+            cursor.restartFrom(secondY, secondLimit, view);
             second = x * kSize + secondY;
             last = secondLimit;
         }

@@ -125,7 +125,7 @@ private slots:
         const ReferenceView expected =
             view == "loaded" ? ReferenceView{-1, 0, -0.5L, 0.5L, 50, 3, 2, 1} : kDefaultView;
         QCOMPARE(firstDifference(bitmapCopy(*form), expected), QPoint(-1, -1));
-        QCOMPARE(form->renderState().limit, expected.maxIter);
+        QCOMPARE(form->renderLimit(), expected.limit);
     }
 
     void informationOptionsNeedNoDisplay_data()

@@ -66,9 +66,9 @@ struct Corners {
         return value;
     }
 
-    DeepView view(std::int32_t maxIter) const
+    DeepView view(std::int32_t limit) const
     {
-        DeepView deep(read(left), read(right), read(top), read(bottom), maxIter);
+        DeepView deep(read(left), read(right), read(top), read(bottom), limit);
         while (!deep.advance(deep.orbitSliceSteps())) {
         }
         return deep;
@@ -139,7 +139,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("corners");
         QTest::addColumn<int>("cornerBits");
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("stride");
@@ -263,13 +263,13 @@ private slots:
     {
         QFETCH(QStringList, corners);
         QFETCH(int, cornerBits);
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         QFETCH(int, first);
         QFETCH(int, size);
         QFETCH(int, stride);
         const Corners view{corners[0].toStdString(), corners[1].toStdString(), corners[2].toStdString(),
                            corners[3].toStdString(), cornerBits};
-        const DeepView deep = view.view(maxIter);
+        const DeepView deep = view.view(limit);
         const mpfr_prec_t precision = deep.precision();
 
         DeepColumnEscaper escaper;
@@ -277,12 +277,12 @@ private slots:
         int compared = 0, precisionDependent = 0, noEscape = 0;
         std::set<std::int32_t> results;
         for (int x = first; x < first + size && x < kImageSize; x += stride) {
-            escaper.start(deep, x, 0, maxIter);
+            escaper.start(deep, x, 0, limit);
             while (!escaper.finished())
                 escaper.advance(Escape::kSliceSteps);
             for (int y = first; y < first + size && y < kImageSize; y += stride) {
-                const std::int32_t reference = mpfrReferenceStep(view.texts(), x, y, maxIter, precision);
-                const std::int32_t doubled = mpfrReferenceStep(view.texts(), x, y, maxIter, 2 * precision);
+                const std::int32_t reference = mpfrReferenceStep(view.texts(), x, y, limit, precision);
+                const std::int32_t doubled = mpfrReferenceStep(view.texts(), x, y, limit, 2 * precision);
                 precisionDependent += reference != doubled;
                 noEscape += doubled == kMpfrReferenceNoEscape;
                 results.insert(doubled);
@@ -316,7 +316,7 @@ private slots:
         QTest::addColumn<QString>("re");
         QTest::addColumn<QString>("im");
         QTest::addColumn<QString>("side");
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("stride");
 
@@ -356,13 +356,13 @@ private slots:
         QFETCH(QString, re);
         QFETCH(QString, im);
         QFETCH(QString, side);
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         QFETCH(int, size);
         QFETCH(int, stride);
         const Corners corners = centredSquare(re.toLatin1().constData(), im.toLatin1().constData(),
                                               side.toLatin1().constData(), 400);
         DeepView deep(corners.read(corners.left), corners.read(corners.right), corners.read(corners.top),
-                      corners.read(corners.bottom), maxIter, ReferenceOrbit::kMaxStoredSteps, size, size);
+                      corners.read(corners.bottom), limit, ReferenceOrbit::kMaxStoredSteps, size, size);
         while (!deep.advance(deep.orbitSliceSteps())) {
         }
         const mpfr_prec_t precision = deep.precision();
@@ -374,7 +374,7 @@ private slots:
             for (const auto path : {DeepColumnEscaper::Path::Fast, DeepColumnEscaper::Path::Portable}) {
                 DeepColumnEscaper escaper;
                 escaper.setPath(path);
-                escaper.start(deep, x, 0, maxIter);
+                escaper.start(deep, x, 0, limit);
                 while (!escaper.finished())
                     escaper.advance(Escape::kSliceSteps);
                 for (int y = 0; y < size; ++y)
@@ -387,7 +387,7 @@ private slots:
                 // Alone in its band, the pixel runs in the one-pixel x87
                 // loop, rather than beside another.
                 DeepColumnEscaper alone;
-                alone.start(deep, x, 0, maxIter, y, 1);
+                alone.start(deep, x, 0, limit, y, 1);
                 while (!alone.finished())
                     alone.advance(Escape::kSliceSteps);
                 QCOMPARE(alone.step(0), steps.back());
@@ -401,8 +401,8 @@ private slots:
         const auto work = [&] {
             for (std::size_t k = next++; k < pixels.size(); k = next++) {
                 const auto [x, y] = pixels[k];
-                reference[k] = mpfrReferenceStep(corners.texts(), x, y, maxIter, precision, size, size);
-                doubled[k] = mpfrReferenceStep(corners.texts(), x, y, maxIter, 2 * precision, size, size);
+                reference[k] = mpfrReferenceStep(corners.texts(), x, y, limit, precision, size, size);
+                doubled[k] = mpfrReferenceStep(corners.texts(), x, y, limit, 2 * precision, size, size);
             }
         };
         std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));

@@ -89,8 +89,9 @@ private slots:
         qputenv("QUELVORA_THREADS", QByteArray::number(threads));
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setDeepView(*form, kSpiral, kSpiralLimit);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(form->renderWorkers().threads(), static_cast<unsigned>(threads));
         const QImage picture = bitmapCopy(*form);
@@ -108,8 +109,9 @@ private slots:
             qputenv("QUELVORA_THREADS", QByteArray::number(threads));
             auto form = startMainWindow();
             QVERIFY(form);
+            const WindowControls ui(*form);
             setDeepView(*form, kSpiral, 300);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
             QVERIFY(waitUntilIdle(*form));
             pictures[k++] = bitmapCopy(*form);
         }
@@ -124,8 +126,9 @@ private slots:
         qputenv("QUELVORA_THREADS", "2");
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setDeepView(*form, kSpiral, 300);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         const QImage alone = bitmapCopy(*form);
 
@@ -141,10 +144,10 @@ private slots:
             waitForRender.stop();
             nestedRan = true;
             setDeepView(*form, kSpiral, 300);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         });
         waitForRender.start();
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         QVERIFY(nestedRan);
         QCOMPARE(bitmapCopy(*form), alone);
@@ -169,6 +172,7 @@ private slots:
         qputenv("QUELVORA_THREADS", "2");
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,1", "-0,0" + QString(29, '9'), "0,1", "0,1" + QString(29, '0') + "1", limit);
         using Clock = std::chrono::steady_clock;
         Clock::time_point closedAt;
@@ -177,7 +181,7 @@ private slots:
             closedAt = Clock::now();
             form->close();
         });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         const auto returned = Clock::now();
         QVERIFY(closedAt != Clock::time_point());
         QVERIFY(returned - closedAt < std::chrono::milliseconds(500));
@@ -191,21 +195,21 @@ private slots:
         qputenv("QUELVORA_THREADS", "2");
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setDeepView(*form, kSpiral, 20);
         // The draw button lets events in before it renders: the click comes
         // at the render's first events.
         QTimer::singleShot(0, form.get(), [&] {
-            QTimer::singleShot(0, form.get(),
-                               [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
+            QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(ui.defaultsButton, Qt::LeftButton); });
         });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->renderLimit(), 30);
         const QImage picture = bitmapCopy(*form);
         // The last column is drawn at the new limit. (Its colours depend on
         // the limit too, so compare it with a render at 30 alone.)
         setDeepView(*form, kSpiral, 30);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         const QImage at30 = bitmapCopy(*form);
         for (int y = 0; y < 600; ++y)
@@ -218,9 +222,10 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // 1e-301 wide and high at -0.75 + 0.1i.
         setView(*form, "-0,75", "-0,74" + QString(299, '9'), "0,1", "0,1" + QString(299, '0') + "1", 200);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         const QImage drawn = bitmapCopy(*form);
         const QStringList fields = fieldTexts(*form);
@@ -229,11 +234,11 @@ private slots:
         const QString fileName = dir.filePath("deep.pos");
         {
             ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-            QTest::mouseClick(form->savePositionButton, Qt::LeftButton);
+            QTest::mouseClick(ui.savePositionButton, Qt::LeftButton);
             QVERIFY(driver.fired());
         }
-        QTest::mouseClick(form->defaultsButton, Qt::LeftButton);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.defaultsButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         QVERIFY(bitmapCopy(*form) != drawn);
 
@@ -251,12 +256,13 @@ private slots:
         qputenv("QUELVORA_THREADS", "2");
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,0000000000005", "0,0000000000005", "0,9999999999995", "1,0000000000005", 30);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
-        QTest::mouseMove(form->imageOverlay, QPoint(300, 300));
+        QTest::mouseMove(ui.imageOverlay, QPoint(300, 300));
         for (int click = 1; click <= 25; ++click) {
-            QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
+            QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
             QVERIFY(waitUntilIdle(*form));
             if (click % 8 != 1)
                 continue;
@@ -265,7 +271,7 @@ private slots:
                 text.replace(',', '.');
             QCOMPARE(differencesFromMpfr(bitmapCopy(*form), cTexts, 30 + 10 * click, 40), 0);
         }
-        QCOMPARE(form->renderState().limit, 280);
+        QCOMPARE(form->renderLimit(), 280);
         // 25 clicks of 98/600 each from 1e-12: about 2e-32 wide, so the top
         // edge, near 1, needs over 30 digits.
         QVERIFY(fieldTexts(*form)[2].size() > 30);
@@ -277,15 +283,16 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QGuiApplication::clipboard()->setText("0," + QString(kMaxCoordinateLength + 5000, '3'));
-        form->leftField->setFocus();
-        form->leftField->selectAll();
+        ui.leftField->setFocus();
+        ui.leftField->selectAll();
         QElapsedTimer timer;
         timer.start();
-        QTest::keyClick(form->leftField, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(ui.leftField, Qt::Key_V, Qt::ControlModifier);
         QCoreApplication::processEvents();
         qInfo("paste of %d characters: %lld ms", kMaxCoordinateLength + 5002, timer.elapsed());
-        QCOMPARE(form->leftField->text().size(), kMaxCoordinateLength);
+        QCOMPARE(ui.leftField->text().size(), kMaxCoordinateLength);
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), QStringLiteral("Text byl zkrácen: pole pojme nejvýše 20000 znaků."));
     }
@@ -294,12 +301,13 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QString tiny = "1E-4500";
         setView(*form, "0", tiny, "1", "1,0000000000000000001", 100);
         const QImage before = bitmapCopy(*form);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(shown,
                  QStringLiteral("Výřez je příliš hluboký nebo leží příliš daleko, program ho nenakreslí."));

@@ -68,10 +68,10 @@ MpfrValue edge(const QString &centre, const QString &side, double share)
 // A view of the given width and height about a centre; the centre lies
 // 0.4 of the way across and 0.45 of the way down, off the pixel grid.
 DeepView viewAbout(const QString &re, const QString &im, const QString &width, const QString &height,
-                   std::int32_t maxIter, std::int32_t cap = ReferenceOrbit::kMaxStoredSteps)
+                   std::int32_t limit, std::int32_t cap = ReferenceOrbit::kMaxStoredSteps)
 {
     return DeepView(edge(re, width, -0.4), edge(re, width, 0.6), edge(im, height, -0.45),
-                    edge(im, height, 0.55), maxIter, cap);
+                    edge(im, height, 0.55), limit, cap);
 }
 
 void computeOrbit(DeepView &view)
@@ -85,29 +85,28 @@ const MpfrCornerTexts kSpiral{
     "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
     "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234", 200};
 
-DeepView spiralView(std::int32_t maxIter)
+DeepView spiralView(std::int32_t limit)
 {
-    DeepView view(number(kSpiral.left, kSpiral.cornerPrecision),
-                  number(kSpiral.right, kSpiral.cornerPrecision),
-                  number(kSpiral.top, kSpiral.cornerPrecision),
-                  number(kSpiral.bottom, kSpiral.cornerPrecision), maxIter);
+    DeepView view(
+        number(kSpiral.left, kSpiral.cornerPrecision), number(kSpiral.right, kSpiral.cornerPrecision),
+        number(kSpiral.top, kSpiral.cornerPrecision), number(kSpiral.bottom, kSpiral.cornerPrecision), limit);
     computeOrbit(view);
     return view;
 }
 
 // c = i at the centre of a view 2^-60 wide: the reference never escapes.
-DeepView viewAtI(std::int32_t maxIter)
+DeepView viewAtI(std::int32_t limit)
 {
     DeepView view(number("-0x1p-61"), number("0x1p-61"), number("0x0.fffffffffffffffp0"),
-                  number("0x1.000000000000001p0"), maxIter);
+                  number("0x1.000000000000001p0"), limit);
     computeOrbit(view);
     return view;
 }
 
-std::vector<std::int32_t> column(const DeepView &view, int x, std::int32_t maxIter)
+std::vector<std::int32_t> column(const DeepView &view, int x, std::int32_t limit)
 {
     DeepColumnEscaper escaper;
-    escaper.start(view, x, 0, maxIter);
+    escaper.start(view, x, 0, limit);
     while (!escaper.finished())
         escaper.advance(Escape::kSliceSteps);
     std::vector<std::int32_t> steps;
@@ -130,7 +129,7 @@ private slots:
         QTest::addColumn<QString>("im");
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("height");
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::addColumn<int>("cap");
         QTest::addColumn<QString>("error");
         const int cap = ReferenceOrbit::kMaxStoredSteps;
@@ -157,14 +156,14 @@ private slots:
         QFETCH(QString, im);
         QFETCH(QString, width);
         QFETCH(QString, height);
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         QFETCH(int, cap);
         QFETCH(QString, error);
         QString caught;
         try {
-            DeepView view = viewAbout(re, im, width, height, maxIter, cap);
+            DeepView view = viewAbout(re, im, width, height, limit, cap);
             computeOrbit(view);
-            QVERIFY(view.covers(maxIter));
+            QVERIFY(view.covers(limit));
         } catch (const DeepViewTooDeepError &e) {
             caught = "deep";
             QVERIFY(!e.message().empty());
@@ -320,19 +319,19 @@ private slots:
         QFETCH(int, path);
         QFETCH(int, budget);
         QFETCH(int, firstRow);
-        const std::int32_t maxIter = 1000;
-        const DeepView view = spiralView(maxIter);
+        const std::int32_t limit = 1000;
+        const DeepView view = spiralView(limit);
         DeepColumnEscaper escaper;
         escaper.setPath(static_cast<DeepColumnEscaper::Path>(path));
         for (int x : {0, 311, 599}) {
             std::vector<std::int32_t> plain;
             std::uint64_t plainSteps = 0;
             for (int y = 0; y < kImageSize; ++y) {
-                plain.push_back(DeepEscape::escapeStep(view, x, y, maxIter));
+                plain.push_back(DeepEscape::escapeStep(view, x, y, limit));
                 if (y >= firstRow)
-                    plainSteps += plain.back() < 0 ? maxIter : plain.back() + 1;
+                    plainSteps += plain.back() < 0 ? limit : plain.back() + 1;
             }
-            escaper.start(view, x, firstRow, maxIter);
+            escaper.start(view, x, firstRow, limit);
             QCOMPARE(escaper.rowsDone(), firstRow);
             int rowsDone = firstRow;
             while (!escaper.finished()) {
@@ -352,7 +351,7 @@ private slots:
     // A limit of 1 or less runs one step, as the shallow kernel does.
     void shortLimits_data()
     {
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::newRow("1") << 1;
         QTest::newRow("0") << 0;
         QTest::newRow("-5") << -5;
@@ -360,7 +359,7 @@ private slots:
 
     void shortLimits()
     {
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         // A view across |c| = 2, where the first step escapes for some
         // pixels only.
         const DeepView view = [] {
@@ -373,7 +372,7 @@ private slots:
                                     kTestBits};
         int escaped = 0;
         for (int x = 0; x < kImageSize; x += 50) {
-            const std::vector<std::int32_t> steps = column(view, x, maxIter);
+            const std::vector<std::int32_t> steps = column(view, x, limit);
             for (int y = 0; y < kImageSize; y += 50) {
                 QCOMPARE(steps[static_cast<std::size_t>(y)], mpfrReferenceStep(texts, x, y, 1, 400));
                 escaped += steps[static_cast<std::size_t>(y)] == 0;
@@ -385,13 +384,13 @@ private slots:
     // Escapers on two threads share one view and its orbit.
     void threadsShareTheView()
     {
-        const std::int32_t maxIter = 1000;
-        const DeepView view = spiralView(maxIter);
+        const std::int32_t limit = 1000;
+        const DeepView view = spiralView(limit);
         std::vector<std::vector<std::int32_t>> columns(kImageSize / 10);
         const auto work = [&](int part) {
             X87Mode::setExtendedRoundToNearest();
             for (std::size_t k = static_cast<std::size_t>(part); k < columns.size(); k += 2)
-                columns[k] = column(view, static_cast<int>(k) * 10, maxIter);
+                columns[k] = column(view, static_cast<int>(k) * 10, limit);
         };
         std::thread other(work, 1);
         work(0);
@@ -399,7 +398,7 @@ private slots:
         for (std::size_t k = 0; k < columns.size(); ++k)
             for (int y = 0; y < kImageSize; y += 7)
                 QCOMPARE(columns[k][static_cast<std::size_t>(y)],
-                         DeepEscape::escapeStep(view, static_cast<int>(k) * 10, y, maxIter));
+                         DeepEscape::escapeStep(view, static_cast<int>(k) * 10, y, limit));
     }
 };
 

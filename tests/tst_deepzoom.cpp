@@ -108,8 +108,8 @@ void checkDeepZoom(const Texts &texts, const ZoomedView &zoomed, QPoint pointer,
 // Today's zoom: the view read in extended, narrowed in extended, 15 digits.
 Texts todaysZoom(const Texts &texts, QPoint pointer, std::string_view separator)
 {
-    const ViewWindow old =
-        readViewWindow(view(texts[0]), view(texts[1]), view(texts[2]), view(texts[3]), separator);
+    const ViewRect old =
+        readViewRect(view(texts[0]), view(texts[1]), view(texts[2]), view(texts[3]), separator);
     const ViewEdges edges = zoomSquare(old, pointer.x(), pointer.y());
     return {QByteArray::fromStdString(NumberText::format(edges.left, separator)),
             QByteArray::fromStdString(NumberText::format(edges.right, separator)),
@@ -292,7 +292,7 @@ void DeepZoomTest::clicksAcrossTheWall()
     Texts texts = textsInNotation(
         QStringList{"-0,0000000000005", "0,0000000000005", "0,9999999999995", "1,0000000000005"}, sep);
     QVERIFY(
-        !needsDeepPath(readViewWindow(view(texts[0]), view(texts[1]), view(texts[2]), view(texts[3]), sep)));
+        !needsDeepPath(readViewRect(view(texts[0]), view(texts[1]), view(texts[2]), view(texts[3]), sep)));
     mpq_class width = exactOf(texts[1], sep) - exactOf(texts[0], sep);
     mpq_class height = exactOf(texts[3], sep) - exactOf(texts[2], sep);
     const mpq_class ratio(98, 600);

@@ -46,20 +46,20 @@ Grid gridOf(const View &view)
     return referenceGridOf(view.left, view.right, view.top, view.bottom);
 }
 
-std::vector<std::int32_t> plainColumn(const Grid &g, int x, std::int32_t maxIter)
+std::vector<std::int32_t> plainColumn(const Grid &g, int x, std::int32_t limit)
 {
     std::vector<std::int32_t> steps(kSize);
-    referenceColumn(g, x, maxIter, steps.data());
+    referenceColumn(g, x, limit, steps.data());
     return steps;
 }
 
 // Steps the plain loop runs for these rows.
-std::uint64_t workOf(const std::vector<std::int32_t> &steps, std::int32_t maxIter, int firstRow = 0)
+std::uint64_t workOf(const std::vector<std::int32_t> &steps, std::int32_t limit, int firstRow = 0)
 {
     std::uint64_t work = 0;
     for (int y = firstRow; y < kSize; ++y) {
         const std::int32_t s = steps[static_cast<std::size_t>(y)];
-        work += s == Escape::kNoEscape ? static_cast<std::uint64_t>(std::max(maxIter, 1))
+        work += s == Escape::kNoEscape ? static_cast<std::uint64_t>(std::max(limit, 1))
                                        : static_cast<std::uint64_t>(s) + 1;
     }
     return work;

@@ -94,6 +94,7 @@ private slots:
         QFETCH(QString, target);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         auto *widget = form->findChild<QWidget *>(target);
         QVERIFY(widget);
         const auto data = urls({QUrl::fromLocalFile(m_dir.filePath(name))});
@@ -102,10 +103,10 @@ private slots:
         QVERIFY(entered);
         QVERIFY(dropped);
         // The drop is answered first; the load follows from the event loop.
-        QVERIFY(QTest::qWaitFor([&] { return form->limitField->value() == 50; }));
+        QVERIFY(QTest::qWaitFor([&] { return ui.limitField->value() == 50; }));
         QVERIFY(waitUntilIdle(*form));
-        QCOMPARE(form->leftField->text(), QStringLiteral("-1"));
-        QCOMPARE(form->redField->value(), 3);
+        QCOMPARE(ui.leftField->text(), QStringLiteral("-1"));
+        QCOMPARE(ui.redField->value(), 3);
         QCOMPARE(firstDifference(bitmapCopy(*form), kFileView), QPoint(-1, -1));
     }
 
@@ -125,6 +126,7 @@ private slots:
         QFETCH(std::shared_ptr<QMimeData>, data);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QImage before = bitmapCopy(*form);
         for (const char *target : {"imageOverlay", "leftField"}) {
             auto *widget = form->findChild<QWidget *>(target);
@@ -135,9 +137,9 @@ private slots:
             QVERIFY2(!dropped, target);
         }
         QTest::qWait(50);
-        QVERIFY(!form->renderState().busy);
-        QCOMPARE(form->leftField->text(), QStringLiteral("-2"));
-        QCOMPARE(form->limitField->value(), 30);
+        QVERIFY(!form->isRendering());
+        QCOMPARE(ui.leftField->text(), QStringLiteral("-2"));
+        QCOMPARE(ui.limitField->value(), 30);
         QCOMPARE(bitmapCopy(*form), before);
     }
 

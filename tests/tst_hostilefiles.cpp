@@ -79,11 +79,12 @@ Outcome press(QPushButton *button, const QString &fileName)
 // The next render, started with the draw button, shows the fields' view.
 bool rendersAgain(MainWindow &form)
 {
+    const WindowControls ui(form);
     setView(form, "-2", "0,5", "-1,25", "1,25", 30);
-    form.redField->setValue(1);
-    form.greenField->setValue(2);
-    form.blueField->setValue(3);
-    QTest::mouseClick(form.drawButton, Qt::LeftButton);
+    ui.redField->setValue(1);
+    ui.greenField->setValue(2);
+    ui.blueField->setValue(3);
+    QTest::mouseClick(ui.drawButton, Qt::LeftButton);
     return waitUntilIdle(form) &&
            firstDifference(bitmapCopy(form), {-2, 0.5L, -1.25L, 1.25L, 30}) == QPoint(-1, -1);
 }
@@ -157,6 +158,7 @@ void TestHostileFiles::load()
     QFETCH(QString, message);
     QFETCH(QStringList, fields);
     MainWindow &form = *m_form;
+    const WindowControls ui(form);
     QVERIFY(rendersAgain(form));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -164,7 +166,7 @@ void TestHostileFiles::load()
     QVERIFY(makeHostile(kind, fileName));
     const QImage before = bitmapCopy(form);
 
-    const Outcome outcome = press(form.loadPositionButton, fileName);
+    const Outcome outcome = press(ui.loadPositionButton, fileName);
     QVERIFY2(outcome.ms >= 0 && outcome.ms < kPromptMs, qPrintable(QString::number(outcome.ms) + " ms"));
     if (!reason.isEmpty()) {
         QCOMPARE(outcome.message,
@@ -190,6 +192,7 @@ void TestHostileFiles::loadOfWhatTheDialogRefuses()
 {
     QFETCH(QString, kind);
     MainWindow &form = *m_form;
+    const WindowControls ui(form);
     QVERIFY(rendersAgain(form));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -218,10 +221,10 @@ void TestHostileFiles::loadOfWhatTheDialogRefuses()
         actions.push_back(cancel);
     }
     ModalDriver driver(actions, 5000);
-    QTest::mouseClick(form.loadPositionButton, Qt::LeftButton);
+    QTest::mouseClick(ui.loadPositionButton, Qt::LeftButton);
     QVERIFY(driver.fired());
     QVERIFY(stayedOpen);
-    QVERIFY(!form.renderState().busy);
+    QVERIFY(!form.isRendering());
     QCOMPARE(fieldTexts(form), kDefaultFields);
     QCOMPARE(bitmapCopy(form), before);
     QVERIFY(rendersAgain(form));
@@ -245,6 +248,7 @@ void TestHostileFiles::save()
     QFETCH(QString, kind);
     QFETCH(bool, tooLarge);
     MainWindow &form = *m_form;
+    const WindowControls ui(form);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("hostile.pos");
@@ -258,7 +262,7 @@ void TestHostileFiles::save()
     if (kind == "no read permission")
         QVERIFY(QFile::setPermissions(fileName, QFileDevice::WriteOwner));
 
-    const Outcome outcome = press(form.savePositionButton, fileName);
+    const Outcome outcome = press(ui.savePositionButton, fileName);
     QVERIFY2(outcome.ms >= 0 && outcome.ms < kPromptMs, qPrintable(QString::number(outcome.ms) + " ms"));
     QCOMPARE(outcome.message,
              tooLarge ? "Cannot open file \"" + absolute(fileName) + "\". " + RegularFile::tooLargeReason()
@@ -287,6 +291,7 @@ void TestHostileFiles::savePicture()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     MainWindow &form = *m_form;
+    const WindowControls ui(form);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath("ro.bmp");
@@ -304,7 +309,7 @@ void TestHostileFiles::savePicture()
     if (kind == "read-only folder")
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    const Outcome outcome = press(form.savePictureButton, fileName);
+    const Outcome outcome = press(ui.savePictureButton, fileName);
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY2(outcome.ms >= 0 && outcome.ms < kPromptMs, qPrintable(QString::number(outcome.ms) + " ms"));

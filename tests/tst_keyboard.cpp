@@ -30,7 +30,8 @@ constexpr int kOtherLimit = 50;
 
 QStringList textsOf(const MainWindow &form)
 {
-    return {form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()};
+    const WindowControls ui(form);
+    return {ui.leftField->text(), ui.rightField->text(), ui.topField->text(), ui.bottomField->text()};
 }
 
 long double valueOf(const QLineEdit *edit)
@@ -40,8 +41,9 @@ long double valueOf(const QLineEdit *edit)
 
 ReferenceView viewOf(const MainWindow &form)
 {
-    return {valueOf(form.leftField), valueOf(form.rightField), valueOf(form.topField),
-            valueOf(form.bottomField), form.limitField->value()};
+    const WindowControls ui(form);
+    return {valueOf(ui.leftField), valueOf(ui.rightField), valueOf(ui.topField), valueOf(ui.bottomField),
+            ui.limitField->value()};
 }
 
 // The image with the white selection square around centre, clipped.
@@ -65,13 +67,15 @@ QImage withSquare(QImage image, QPoint centre)
 // the pointer already is, as it may be from the test before.
 void movePointer(MainWindow &form, QPoint p)
 {
-    QTest::mouseMove(form.imageOverlay, p.x() < 599 ? p + QPoint(1, 0) : p - QPoint(1, 0));
-    QTest::mouseMove(form.imageOverlay, p);
+    const WindowControls ui(form);
+    QTest::mouseMove(ui.imageOverlay, p.x() < 599 ? p + QPoint(1, 0) : p - QPoint(1, 0));
+    QTest::mouseMove(ui.imageOverlay, p);
 }
 
 QImage canvasImage(const MainWindow &form)
 {
-    return form.displaySurface->canvas().copy(0, 0, 600, 600);
+    const WindowControls ui(form);
+    return ui.displaySurface->canvas().copy(0, 0, 600, 600);
 }
 
 // The control that takes the focus for a name: a spin field's edit.
@@ -232,10 +236,11 @@ void KeyboardTest::keysThroughTheWindow()
 
     auto form = startMainWindow();
     QVERIFY(form);
+    const WindowControls ui(*form);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     if (before == "zoomed") {
         movePointer(*form, QPoint(300, 300));
-        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(textsOf(*form), kCentreZoomTexts);
     } else if (before == "other view") {
@@ -248,7 +253,7 @@ void KeyboardTest::keysThroughTheWindow()
     target->setFocus(Qt::TabFocusReason);
     QVERIFY(target->hasFocus());
     const QStringList textsBefore = textsOf(*form);
-    const int limitBefore = form->limitField->value();
+    const int limitBefore = ui.limitField->value();
     const QImage imageBefore = bitmapCopy(*form);
 
     QString shown;
@@ -277,9 +282,9 @@ void KeyboardTest::keysThroughTheWindow()
     QCOMPARE(form->isVisible(), outcome != "closed");
     QCOMPARE(form->pointer(), square);
     QCOMPARE(textsOf(*form), texts.isEmpty() ? textsBefore : texts);
-    QCOMPARE(form->limitField->value(), limit == 0 ? limitBefore : limit);
+    QCOMPARE(ui.limitField->value(), limit == 0 ? limitBefore : limit);
     if (outcome == "render") {
-        QCOMPARE(form->renderState().limit, form->limitField->value());
+        QCOMPARE(form->renderLimit(), ui.limitField->value());
         QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     } else {
         QCOMPARE(bitmapCopy(*form), imageBefore);
@@ -305,21 +310,23 @@ void KeyboardTest::keyZoomIsTheClickZoom()
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         movePointer(*form, QPoint(330, 300));
-        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(330, 300));
+        QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(330, 300));
         QVERIFY(waitUntilIdle(*form));
         clickTexts = textsOf(*form);
-        clickLimit = form->limitField->value();
+        clickLimit = ui.limitField->value();
         clickImage = bitmapCopy(*form);
     }
     QCOMPARE(clickLimit, 40);
 
     auto form = startMainWindow();
     QVERIFY(form);
+    const WindowControls ui(*form);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     // One back from the start, as a user gets there.
     QTest::keyClick(form->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
-    QVERIFY(form->imageOverlay->hasFocus());
+    QVERIFY(ui.imageOverlay->hasFocus());
     QTest::keyClick(form->windowHandle(), Qt::Key_Home);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(form->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
@@ -327,8 +334,8 @@ void KeyboardTest::keyZoomIsTheClickZoom()
     QTest::keyClick(form->windowHandle(), static_cast<Qt::Key>(key));
     QVERIFY(waitUntilIdle(*form));
     QCOMPARE(textsOf(*form), clickTexts);
-    QCOMPARE(form->limitField->value(), clickLimit);
-    QCOMPARE(form->renderState().limit, clickLimit);
+    QCOMPARE(ui.limitField->value(), clickLimit);
+    QCOMPARE(form->renderLimit(), clickLimit);
     QCOMPARE(bitmapCopy(*form), clickImage);
 }
 
@@ -336,23 +343,24 @@ void KeyboardTest::pictureKeysDuringARenderOnlyMoveThePosition()
 {
     auto form = startMainWindow();
     QVERIFY(form);
+    const WindowControls ui(*form);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->imageOverlay->setFocus(Qt::TabFocusReason);
+    ui.imageOverlay->setFocus(Qt::TabFocusReason);
     movePointer(*form, QPoint(100, 100));
     QImage canvasBefore, canvasAfter;
     QStringList textsAfter;
     QTimer::singleShot(0, form.get(), [&] {
-        canvasBefore = form->displaySurface->canvas().copy();
+        canvasBefore = ui.displaySurface->canvas().copy();
         for (Qt::Key key : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Return, Qt::Key_Space})
             QTest::keyClick(form->windowHandle(), key);
-        canvasAfter = form->displaySurface->canvas().copy();
+        canvasAfter = ui.displaySurface->canvas().copy();
         textsAfter = textsOf(*form);
     });
     form->startupTimerFired();
     QCOMPARE(form->pointer(), QPoint(301, 300));
     QCOMPARE(canvasAfter, canvasBefore);
     QCOMPARE(textsAfter, kDefaultTexts);
-    QCOMPARE(form->limitField->value(), 30);
+    QCOMPARE(ui.limitField->value(), 30);
     QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
 }
 
@@ -389,8 +397,9 @@ void KeyboardTest::focusFrameLeavesTheImageAlone()
 {
     auto form = startMainWindow();
     QVERIFY(form);
+    const WindowControls ui(*form);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QCOMPARE(QApplication::focusWidget(), form->defaultsButton);
+    QCOMPARE(QApplication::focusWidget(), ui.defaultsButton);
     const QImage image = referenceImage({-2, 0.5L, -1.25L, 1.25L, 30});
     const QRgb highlight = form->palette().color(QPalette::Highlight).rgb();
     const QRgb background = form->palette().color(QPalette::Window).rgb();
@@ -412,13 +421,13 @@ void KeyboardTest::focusFrameLeavesTheImageAlone()
     QVERIFY2(showsFrame(false, image), "at the start");
 
     QTest::keyClick(form->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
-    QVERIFY(form->imageOverlay->hasFocus());
+    QVERIFY(ui.imageOverlay->hasFocus());
     QTest::keyClick(form->windowHandle(), Qt::Key_Home);
     const QImage squared = withSquare(image, QPoint(300, 300));
     QVERIFY2(showsFrame(true, squared), "on the picture");
 
     QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form->defaultsButton);
+    QCOMPARE(QApplication::focusWidget(), ui.defaultsButton);
     QVERIFY2(showsFrame(false, squared), "after the picture");
 }
 

@@ -43,16 +43,17 @@ private slots:
         QCOMPARE(QString::fromStdString(decimalSeparator()), QStringLiteral(","));
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quelvora v 1.2"));
-        QCOMPARE(form->rightField->text(), QStringLiteral("0,5"));
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(ui.rightField->text(), QStringLiteral("0,5"));
+        QCOMPARE(form->renderLimit(), 30);
         const QImage image = bitmapCopy(*form);
         QCOMPARE(image.size(), QSize(600, 600));
         QCOMPARE(image.pixel(0, 0), qRgb(0, 255, 255));
         QCOMPARE(image.pixel(480, 300), qRgb(0, 0, 0));
         QCOMPARE(firstDifference(image, {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
         // The display shows the whole image, last column and row included.
-        QCOMPARE(form->displaySurface->canvas().copy(0, 0, 600, 600), image);
+        QCOMPARE(ui.displaySurface->canvas().copy(0, 0, 600, 600), image);
     }
 
     void defaultTextsFollowTheLocaleSeparator_data()
@@ -69,16 +70,17 @@ private slots:
         setDecimalSeparator(separator.toStdString());
         auto form = startMainWindow();
         QVERIFY(form);
-        const QStringList shown{form->leftField->text(), form->rightField->text(), form->topField->text(),
-                                form->bottomField->text()};
+        const WindowControls ui(*form);
+        const QStringList shown{ui.leftField->text(), ui.rightField->text(), ui.topField->text(),
+                                ui.bottomField->text()};
         QCOMPARE(shown, texts);
         QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
 
-        form->leftField->setText("1");
-        form->limitField->setValue(77);
-        QTest::mouseClick(form->defaultsButton, Qt::LeftButton);
-        const QStringList restored{form->leftField->text(), form->rightField->text(), form->topField->text(),
-                                   form->bottomField->text()};
+        ui.leftField->setText("1");
+        ui.limitField->setValue(77);
+        QTest::mouseClick(ui.defaultsButton, Qt::LeftButton);
+        const QStringList restored{ui.leftField->text(), ui.rightField->text(), ui.topField->text(),
+                                   ui.bottomField->text()};
         QCOMPARE(restored, texts);
     }
 
@@ -86,13 +88,14 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "0,5", "-2", "-1,25", "1,25", 64); // mirrored
-        form->redField->setValue(3);
-        form->greenField->setValue(0);
-        form->blueField->setValue(2);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
-        QCOMPARE(form->renderState().limit, 64);
+        ui.redField->setValue(3);
+        ui.greenField->setValue(0);
+        ui.blueField->setValue(2);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
+        QVERIFY(!form->isRendering());
+        QCOMPARE(form->renderLimit(), 64);
         QCOMPARE(firstDifference(bitmapCopy(*form), {0.5L, -2, -1.25L, 1.25L, 64, 3, 0, 2}), QPoint(-1, -1));
     }
 
@@ -100,16 +103,17 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-1", "0", "-0,5", "0,5", 100);
-        form->redField->setValue(2);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        ui.redField->setValue(2);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         const QImage before = bitmapCopy(*form);
-        QTest::mouseClick(form->defaultsButton, Qt::LeftButton);
-        QCOMPARE(form->leftField->text(), QStringLiteral("-2"));
-        QCOMPARE(form->bottomField->text(), QStringLiteral("1,25"));
-        QCOMPARE(form->limitField->value(), 30);
-        QCOMPARE(form->renderState().limit, 30);
-        QCOMPARE(form->redField->value(), 2);
+        QTest::mouseClick(ui.defaultsButton, Qt::LeftButton);
+        QCOMPARE(ui.leftField->text(), QStringLiteral("-2"));
+        QCOMPARE(ui.bottomField->text(), QStringLiteral("1,25"));
+        QCOMPARE(ui.limitField->value(), 30);
+        QCOMPARE(form->renderLimit(), 30);
+        QCOMPARE(ui.redField->value(), 2);
         QCOMPARE(bitmapCopy(*form), before);
     }
 
@@ -117,15 +121,16 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         RuntimeRandom::instance().setSeed(0); // as at program start
         const int expected[6][3] = {{0, 0, 3}, {0, 1, 2}, {1, 0, 1}, {1, 0, 1}, {0, 3, 0}, {1, 3, 1}};
         for (const auto &triple : expected) {
-            QTest::mouseClick(form->randomSchemeButton, Qt::LeftButton);
-            QCOMPARE(form->redField->value(), triple[0]);
-            QCOMPARE(form->greenField->value(), triple[1]);
-            QCOMPARE(form->blueField->value(), triple[2]);
+            QTest::mouseClick(ui.randomSchemeButton, Qt::LeftButton);
+            QCOMPARE(ui.redField->value(), triple[0]);
+            QCOMPARE(ui.greenField->value(), triple[1]);
+            QCOMPARE(ui.blueField->value(), triple[2]);
         }
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
     }
 
     void enterPressesTheFocusedButton_data()
@@ -184,11 +189,12 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         for (int value : {0, -5, 2000000000}) {
-            form->limitField->setValue(value);
-            QCOMPARE(form->limitField->value(), value);
+            ui.limitField->setValue(value);
+            QCOMPARE(ui.limitField->value(), value);
         }
-        for (SpinEdit *colour : {form->redField, form->greenField, form->blueField}) {
+        for (SpinEdit *colour : {ui.redField, ui.greenField, ui.blueField}) {
             colour->setValue(9);
             QCOMPARE(colour->value(), 3);
             colour->setValue(-1);
@@ -199,7 +205,7 @@ private slots:
     void renderErrors_data()
     {
         QTest::addColumn<QStringList>("view");
-        QTest::addColumn<int>("maxIter");
+        QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("message");
         const QStringList defaults{"-2", "0,5", "-1,25", "1,25"};
         QTest::newRow("bad right edge") << QStringList{"-2", "0,5x", "-1,25", "1,25"} << 30
@@ -216,18 +222,19 @@ private slots:
     void renderErrors()
     {
         QFETCH(QStringList, view);
-        QFETCH(int, maxIter);
+        QFETCH(int, limit);
         QFETCH(QString, message);
         auto form = startMainWindow();
         QVERIFY(form);
-        setView(*form, view[0], view[1], view[2], view[3], maxIter);
+        const WindowControls ui(*form);
+        setView(*form, view[0], view[1], view[2], view[3], limit);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, message);
         // A failed render leaves the busy flag set until the next draw.
-        QVERIFY(form->renderState().busy);
+        QVERIFY(form->isRendering());
     }
 
     // Limits whose colour step has no remainder (0, 510, 1020, ...) draw
@@ -243,21 +250,22 @@ private slots:
         QFETCH(int, limit);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         setView(*form, "-2", "0,5", "-1,25", "1,25", limit);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, limit}), QPoint(-1, -1));
         // The click that reaches the next such limit zooms and draws as well.
-        form->limitField->setValue(limit + 500);
+        ui.limitField->setValue(limit + 500);
         // QTest sends no move to where its pointer already is (the last row's).
-        QTest::mouseMove(form->imageOverlay, QPoint(299, 300));
-        QTest::mouseMove(form->imageOverlay, QPoint(300, 300));
-        QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
-        QVERIFY(!form->renderState().busy);
-        QCOMPARE(form->limitField->value(), limit + 510);
-        QCOMPARE(form->leftField->text(), QStringLiteral("-0,954166666666667"));
+        QTest::mouseMove(ui.imageOverlay, QPoint(299, 300));
+        QTest::mouseMove(ui.imageOverlay, QPoint(300, 300));
+        QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(300, 300));
+        QVERIFY(!form->isRendering());
+        QCOMPARE(ui.limitField->value(), limit + 510);
+        QCOMPARE(ui.leftField->text(), QStringLiteral("-0,954166666666667"));
         QVERIFY2(!driver.fired(), qPrintable(shown));
     }
 
@@ -265,9 +273,10 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "10", "12", "-1", "1", 2147483647); // every pixel escapes at once
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {10, 12, -1, 1, 2147483647}), QPoint(-1, -1));
     }
 
@@ -275,14 +284,15 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 200);
         // Runs in the outer render's first event processing, after column 0.
         QTimer::singleShot(0, form.get(), [&] {
             setView(*form, "-1", "0", "-0,5", "0,5", 40);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
     }
 
@@ -290,17 +300,18 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 50);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         QTimer::singleShot(0, form.get(), [&] {
-            form->leftField->setText("x");
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            ui.leftField->setText("x");
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 50}), QPoint(-1, -1));
     }
 
@@ -308,10 +319,11 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
-        QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
+        QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(ui.defaultsButton, Qt::LeftButton); });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         const QImage image = bitmapCopy(*form);
         const ReferenceView before{-2, 0.5L, -1.25L, 1.25L, 300}, after{-2, 0.5L, -1.25L, 1.25L, 30};
         for (int y = 0; y < 600; ++y) {
@@ -334,9 +346,10 @@ private slots:
         QFETCH(bool, nested);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,7500001", "-0,7499999", "0,0000001", "0,0000003", 2147483647);
         if (nested)
-            QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(form->drawButton, Qt::LeftButton); });
+            QTimer::singleShot(0, form.get(), [&] { QTest::mouseClick(ui.drawButton, Qt::LeftButton); });
         int depthAtClose = 0;
         bool visibleAfterClose = true;
         QElapsedTimer sinceClose;
@@ -350,17 +363,17 @@ private slots:
         // instead of running for hours.
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, [&form] { form->renderState().busy = false; });
+        connect(&watchdog, &QTimer::timeout, [&form] { form->abandonRender(); });
         watchdog.start(5000);
         form->startupTimerFired();
         QCOMPARE(depthAtClose, nested ? 2 : 1);
         QVERIFY(!visibleAfterClose);
         QVERIFY2(sinceClose.elapsed() < 500, qPrintable(QString::number(sinceClose.elapsed())));
-        QVERIFY(!form->renderState().busy);
-        QCOMPARE(form->renderDepth(), 0);
+        QVERIFY(!form->isRendering());
+        QVERIFY(!form->isRenderRunning());
         // No render starts after the close, not even from a later event.
         QTest::qWait(50);
-        QCOMPARE(form->renderDepth(), 0);
+        QVERIFY(!form->isRenderRunning());
     }
 
     // The pointer over the picture is the busy one exactly while a render
@@ -389,7 +402,8 @@ private slots:
         QFETCH(bool, busyAfter);
         auto form = startMainWindow();
         QVERIFY(form);
-        QCOMPARE(form->imageOverlay->cursor().shape(), Qt::ArrowCursor);
+        const WindowControls ui(*form);
+        QCOMPARE(ui.imageOverlay->cursor().shape(), Qt::ArrowCursor);
         setView(*form, view[0], view[1], view[2], view[3], limit);
 
         // Sampled from the renders' event processing; the outer render's
@@ -398,35 +412,35 @@ private slots:
         int samples = 0;
         QTimer during;
         connect(&during, &QTimer::timeout, form.get(), [&] {
-            if (form->renderDepth() == 0)
+            if (!form->isRenderRunning())
                 return;
-            ++overPicture[form->imageOverlay->cursor().shape()];
-            ++overButton[form->drawButton->cursor().shape()];
+            ++overPicture[ui.imageOverlay->cursor().shape()];
+            ++overButton[ui.drawButton->cursor().shape()];
             if (++samples > 1)
                 return;
             if (nested == "draw") {
                 setView(*form, "-1", "0", "-0,5", "0,5", 40);
-                QTest::mouseClick(form->drawButton, Qt::LeftButton);
+                QTest::mouseClick(ui.drawButton, Qt::LeftButton);
             } else if (nested == "fail") {
-                form->leftField->setText("x");
-                QTest::mouseClick(form->drawButton, Qt::LeftButton);
+                ui.leftField->setText("x");
+                QTest::mouseClick(ui.drawButton, Qt::LeftButton);
             } else if (nested == "abandon") {
-                form->renderState().busy = false;
+                form->abandonRender();
             }
         });
         during.start(0);
         std::optional<Qt::CursorShape> atErrorBox;
         ModalDriver driver([&](QWidget *box) {
-            atErrorBox = form->imageOverlay->cursor().shape();
+            atErrorBox = ui.imageOverlay->cursor().shape();
             acceptErrorBox(box);
         });
-        form->drawButton->click();
+        ui.drawButton->click();
         during.stop();
 
-        QCOMPARE(form->renderDepth(), 0);
-        QCOMPARE(form->renderState().busy, busyAfter);
-        QCOMPARE(form->imageOverlay->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(!form->imageOverlay->testAttribute(Qt::WA_SetCursor));
+        QVERIFY(!form->isRenderRunning());
+        QCOMPARE(form->isRendering(), busyAfter);
+        QCOMPARE(ui.imageOverlay->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!ui.imageOverlay->testAttribute(Qt::WA_SetCursor));
         if (busyAfter) {
             // The render failed before it let any event in.
             QCOMPARE(samples, 0);
@@ -447,11 +461,12 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        form->leftField->setText("?");
+        const WindowControls ui(*form);
+        ui.leftField->setText("?");
         ModalDriver driver([](QWidget *box) { acceptErrorBox(box); });
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QTRY_VERIFY(driver.fired());
-        QVERIFY(form->renderState().busy);
+        QVERIFY(form->isRendering());
         form->close();
         QVERIFY(!form->isVisible());
     }

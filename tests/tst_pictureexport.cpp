@@ -64,11 +64,12 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QTemporaryDir dir;
-        QTest::mouseMove(form->imageOverlay, QPoint(300, 300)); // the square must not be saved
+        QTest::mouseMove(ui.imageOverlay, QPoint(300, 300)); // the square must not be saved
         const QString typed = dir.filePath("picture");
         ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, typed); });
-        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+        QTest::mouseClick(ui.savePictureButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         const QByteArray file = contents(typed + ".bmp");
         QVERIFY(file.size() == 1440054 || file.size() == 1080054);
@@ -102,12 +103,13 @@ private slots:
         QFETCH(QByteArray, magic);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,7453", "-0,7393", "0,1102", "0,1152", 200);
-        form->drawButton->click();
+        ui.drawButton->click();
         QVERIFY(waitUntilIdle(*form));
         QTemporaryDir dir;
         ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, dir.filePath(typed)); });
-        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+        QTest::mouseClick(ui.savePictureButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         const QByteArray file = contents(dir.filePath(saved));
         QVERIFY(file.startsWith(magic));
@@ -123,9 +125,10 @@ private slots:
     {
         auto form = startMainWindow(false);
         QVERIFY(form);
+        const WindowControls ui(*form);
         // The first render of a run starts from an empty bitmap.
         form->startupTimer->stop();
-        form->renderState().picture = Bitmap();
+        writablePicture(*form) = Bitmap();
         QTemporaryDir dir;
         const QString fileName = dir.filePath("partial.bmp");
         QImage atSave;
@@ -133,10 +136,10 @@ private slots:
             // Runs in the first render's event processing, after column 0.
             atSave = bitmapCopy(*form);
             ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-            QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+            QTest::mouseClick(ui.savePictureButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         const QImage saved = decodeBmp(contents(fileName));
         QCOMPARE(saved, atSave);
         QCOMPARE(saved.pixel(0, 0), qRgb(0, 255, 255));
@@ -158,6 +161,7 @@ private slots:
         QFETCH(QString, name);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QTemporaryDir dir;
         const QString blocker = dir.filePath("not-a-folder");
         QFile file(blocker);
@@ -168,7 +172,7 @@ private slots:
         QString shown;
         ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
-        QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+        QTest::mouseClick(ui.savePictureButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QVERIFY2(shown.startsWith("Cannot create file \"" + fileName + "\". "), qPrintable(shown));
         QCOMPARE(contents(blocker), QByteArray("previous"));
@@ -194,10 +198,11 @@ private slots:
         QFETCH(bool, oneColour);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         if (oneColour) {
             // Far outside the set every pixel escapes at once.
             setView(*form, "2", "3", "2", "3", 30);
-            form->drawButton->click();
+            ui.drawButton->click();
             QVERIFY(waitUntilIdle(*form));
         }
         QTemporaryDir dir;
@@ -211,7 +216,7 @@ private slots:
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
         {
             const FileSizeLimit limit(120);
-            QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+            QTest::mouseClick(ui.savePictureButton, Qt::LeftButton);
         }
         QVERIFY(driver.fired());
         QCOMPARE(contents(fileName), QByteArray("previous"));
@@ -223,14 +228,15 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         bool blocked = false;
         bool shownBox = false;
         ModalDriver driver([&](QWidget *dialog) {
             shownBox = dialog == form->aboutBox();
             blocked = QApplication::activeModalWidget() == form->aboutBox() && !form->isActiveWindow();
-            form->aboutBox()->okButton->click();
+            AboutBoxControls(*form->aboutBox()).okButton->click();
         });
-        QTest::mouseClick(form->aboutButton, Qt::LeftButton);
+        QTest::mouseClick(ui.aboutButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QVERIFY(shownBox);
         QVERIFY(blocked);

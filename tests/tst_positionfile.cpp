@@ -40,15 +40,17 @@ bool writeFile(const QString &fileName, const QByteArray &bytes)
 
 void save(MainWindow &form, const QString &fileName)
 {
+    const WindowControls ui(form);
     ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-    QTest::mouseClick(form.savePositionButton, Qt::LeftButton);
+    QTest::mouseClick(ui.savePositionButton, Qt::LeftButton);
     QVERIFY(driver.fired());
 }
 
 void load(MainWindow &form, const QString &fileName)
 {
+    const WindowControls ui(form);
     ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-    QTest::mouseClick(form.loadPositionButton, Qt::LeftButton);
+    QTest::mouseClick(ui.loadPositionButton, Qt::LeftButton);
     QVERIFY(driver.fired());
 }
 
@@ -68,6 +70,7 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QString typed = m_dir.filePath("defaults"); // no extension typed
         save(*form, typed);
         const QString fileName = typed + ".pos";
@@ -76,11 +79,11 @@ private slots:
         QCOMPARE(form->savePositionDialog.fileName(), fileName);
 
         setView(*form, "1", "2", "3", "4", 99);
-        form->redField->setValue(0);
+        ui.redField->setValue(0);
         load(*form, fileName);
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(fieldTexts(*form), (QStringList{"-2", "0,5", "-1,25", "1,25", "30", "1", "2", "3"}));
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(form->renderLimit(), 30);
         QCOMPARE(firstDifference(bitmapCopy(*form), {-2, 0.5L, -1.25L, 1.25L, 30}), QPoint(-1, -1));
     }
 
@@ -175,6 +178,7 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // A regular file where the folder should be: nothing can be created
         // there, whoever runs the test. (That a failed save leaves an
         // existing file as it was is checked with the file class itself.)
@@ -184,7 +188,7 @@ private slots:
         QString shown;
         ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
-        QTest::mouseClick(form->savePositionButton, Qt::LeftButton);
+        QTest::mouseClick(ui.savePositionButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(shown, "Unable to write to " + fileName + ".");
         QCOMPARE(contents(blocker), QByteArray("keep"));
@@ -194,18 +198,19 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QTemporaryDir folder;
         const QString fileName = folder.filePath("previous.pos");
         const QByteArray previous = QByteArray(kDefaultsFile).replace("iter=30", "iter=77");
         QVERIFY(writeFile(fileName, previous));
-        form->limitField->setValue(12345);
+        ui.limitField->setValue(12345);
         QString shown;
         {
             // Room for less than the new file: the write fails half-way.
             const FileSizeLimit limit(40);
             ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                                 [&](QWidget *box) { shown = acceptErrorBox(box); }});
-            QTest::mouseClick(form->savePositionButton, Qt::LeftButton);
+            QTest::mouseClick(ui.savePositionButton, Qt::LeftButton);
             QVERIFY(driver.fired());
         }
         QCOMPARE(shown, "Unable to write to " + fileName + ".");
@@ -217,16 +222,17 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QString fileName = m_dir.filePath("fullstop.pos");
         QVERIFY(writeFile(fileName, QByteArray(kDefaultsFile).replace(',', '.')));
         const QImage image = bitmapCopy(*form);
         QString shown;
         ModalDriver driver({[&](QWidget *dialog) { chooseFile(dialog, fileName); },
                             [&](QWidget *box) { shown = acceptErrorBox(box); }});
-        QTest::mouseClick(form->loadPositionButton, Qt::LeftButton);
+        QTest::mouseClick(ui.loadPositionButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'0.5' is not a valid floating point value."));
-        QCOMPARE(form->rightField->text(), QStringLiteral("0.5"));
+        QCOMPARE(ui.rightField->text(), QStringLiteral("0.5"));
         QCOMPARE(bitmapCopy(*form), image);
     }
 
@@ -234,16 +240,17 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QString fileName = m_dir.filePath("pasted.pos");
         const QByteArray before = "[window]\r\ntopleft.rel=-2\r\n[other]\r\nx=1\r\n";
         QVERIFY(writeFile(fileName, before));
         QGuiApplication::clipboard()->setText("-1\r\n[other]");
-        form->leftField->selectAll();
-        QTest::keyClick(form->leftField, Qt::Key_V, Qt::ControlModifier);
+        ui.leftField->selectAll();
+        QTest::keyClick(ui.leftField, Qt::Key_V, Qt::ControlModifier);
         QGuiApplication::clipboard()->setText("7\n[evil]\nr=0");
-        form->redField->lineEdit()->selectAll();
-        QTest::keyClick(form->redField->lineEdit(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(form->leftField->text(), QStringLiteral("-1"));
+        ui.redField->lineEdit()->selectAll();
+        QTest::keyClick(ui.redField->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(ui.leftField->text(), QStringLiteral("-1"));
         save(*form, fileName);
         const QByteArray written = contents(fileName);
         QVERIFY2(written.startsWith("[window]\r\ntopleft.rel=-1\r\n"), written.constData());
@@ -256,12 +263,13 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QStringList before = fieldTexts(*form);
         ModalDriver driver([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
-        QTest::mouseClick(form->loadPositionButton, Qt::LeftButton);
+        QTest::mouseClick(ui.loadPositionButton, Qt::LeftButton);
         QVERIFY(driver.fired());
         QCOMPARE(fieldTexts(*form), before);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
     }
 
 private:

@@ -48,8 +48,8 @@ private slots:
     {
         QFETCH(QStringList, view);
         QFETCH(bool, deep);
-        const ViewWindow window = readViewWindow(view[0].toStdString(), view[1].toStdString(),
-                                                 view[2].toStdString(), view[3].toStdString());
+        const ViewRect window = readViewRect(view[0].toStdString(), view[1].toStdString(),
+                                             view[2].toStdString(), view[3].toStdString());
         QCOMPARE(needsDeepPath(window), deep);
     }
 };

@@ -135,12 +135,13 @@ private slots:
         const IdentityCase &c = kIdentityCases[index];
         auto form = start(threads);
         QVERIFY(form);
-        setView(*form, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.view.maxIter);
-        form->redField->setValue(c.view.r);
-        form->greenField->setValue(c.view.g);
-        form->blueField->setValue(c.view.b);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
-        QVERIFY(!form->renderState().busy);
+        const WindowControls ui(*form);
+        setView(*form, c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.view.limit);
+        ui.redField->setValue(c.view.r);
+        ui.greenField->setValue(c.view.g);
+        ui.blueField->setValue(c.view.b);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
+        QVERIFY(!form->isRendering());
         const QImage image = bitmapCopy(*form);
         if (c.columnStep == 1) {
             const QImage &want = referenceOf(index);
@@ -156,7 +157,7 @@ private slots:
                     if (image.pixel(x, y) != referencePixel(c.view, x, y))
                         QFAIL(qPrintable(describe({x, y})));
         }
-        QCOMPARE(form->displaySurface->canvas().copy(0, 0, kSize, kSize), image);
+        QCOMPARE(ui.displaySurface->canvas().copy(0, 0, kSize, kSize), image);
     }
 
     // The draw button mid-render: the nested render's image replaces the
@@ -167,13 +168,14 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,743644387", "-0,743643387", "0,131825404", "0,131826404", 1000);
         atEventProcessing(form.get(), 100, [&] {
             setView(*form, "-1", "0", "-0,5", "0,5", 40);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form), {-1, 0, -0.5L, 0.5L, 40}), QPoint(-1, -1));
     }
 
@@ -185,17 +187,18 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-0,743644387", "-0,743643387", "0,131825404", "0,131826404", 300);
         QString shown;
         ModalDriver driver([&](QWidget *box) { shown = acceptErrorBox(box); });
         atEventProcessing(form.get(), 100, [&] {
             setView(*form, "-2", "0,5", "-1,25", "x", 50);
-            QTest::mouseClick(form->drawButton, Qt::LeftButton);
+            QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         });
         form->startupTimerFired();
         QVERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'x' is not a valid floating point value."));
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         QCOMPARE(firstDifference(bitmapCopy(*form),
                                  {-0.743644387L, -0.743643387L, 0.131825404L, 0.131826404L, 300}),
                  QPoint(-1, -1));
@@ -210,11 +213,12 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 300);
-        atEventProcessing(form.get(), 100, [&] { QTest::mouseClick(form->defaultsButton, Qt::LeftButton); });
+        atEventProcessing(form.get(), 100, [&] { QTest::mouseClick(ui.defaultsButton, Qt::LeftButton); });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
-        QCOMPARE(form->renderState().limit, 30);
+        QVERIFY(!form->isRendering());
+        QCOMPARE(form->renderLimit(), 30);
         const QImage before = referenceImage({-2, 0.5L, -1.25L, 1.25L, 300});
         const QImage after = referenceImage({-2, 0.5L, -1.25L, 1.25L, 30});
         int at = 0;
@@ -230,19 +234,20 @@ private slots:
         QFETCH(int, threads);
         auto form = start(threads);
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QImage previous = bitmapCopy(*form);
         setView(*form, "-2", "0,5", "-1,25", "1,25", 200);
-        form->redField->setValue(3);
+        ui.redField->setValue(3);
         QTemporaryDir dir;
         const QString fileName = dir.filePath("partial.bmp");
         QImage atSave;
         atEventProcessing(form.get(), 100, [&] {
             atSave = bitmapCopy(*form);
             ModalDriver driver([&](QWidget *dialog) { chooseFile(dialog, fileName); });
-            QTest::mouseClick(form->savePictureButton, Qt::LeftButton);
+            QTest::mouseClick(ui.savePictureButton, Qt::LeftButton);
         });
         form->startupTimerFired();
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
         const QImage saved = QImage(fileName).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(saved, atSave);
         const QImage drawn = referenceImage({-2, 0.5L, -1.25L, 1.25L, 200, 3, 2, 3});
@@ -270,7 +275,7 @@ private slots:
         });
         form->startupTimerFired();
         QVERIFY(!visibleAfterClose);
-        QCOMPARE(form->renderDepth(), 0);
+        QVERIFY(!form->isRenderRunning());
         QVERIFY(firstDifference(bitmapCopy(*form), view) != QPoint(-1, -1));
         QVERIFY(!form->hasRenderWorkers());
     }

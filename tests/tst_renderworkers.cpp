@@ -399,13 +399,14 @@ void RenderWorkersTest::limitChangeDiscardsWhatWasComputedAhead()
     QFETCH(int, newLimit);
     QFETCH(bool, allAhead);
     RenderWorkers workers(threads);
-    RenderWorkers::Job job(workers, viewOf(kDefault), oldLimit);
+    const RenderWorkers::View view = viewOf(kDefault);
+    RenderWorkers::Job job(workers, view, oldLimit);
     Taker taker(job);
     const int change = x * kSize + y;
     taker.take(0, change);
     if (allAhead && threads > 1)
         QVERIFY(waitFor([&] { return finishedColumns(job) == kSize; }));
-    job.changeLimit(x, y, newLimit);
+    job.changeLimit(x, y, newLimit, view);
     QCOMPARE(job.limit(), newLimit);
     taker.take(change, kPixels);
     QCOMPARE(firstDifference(taker.steps, reference(kDefault, oldLimit), 0, change), QString());
@@ -414,7 +415,7 @@ void RenderWorkersTest::limitChangeDiscardsWhatWasComputedAhead()
     // A second change, back again, later on.
     Taker again(job);
     const int second = std::min(change + 40 * kSize + 11, kPixels - 1);
-    job.changeLimit(second / kSize, second % kSize, oldLimit);
+    job.changeLimit(second / kSize, second % kSize, oldLimit, view);
     again.take(second, kPixels);
     QCOMPARE(firstDifference(again.steps, reference(kDefault, oldLimit), second, kPixels), QString());
 }

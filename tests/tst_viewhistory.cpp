@@ -19,7 +19,7 @@ ViewHistory::Entry viewOf(char name)
 QString nameOf(const ViewHistory::Entry &view)
 {
     const QString letter = QString::fromStdString(view.texts[0]);
-    return view.maxIter == 30 ? letter : letter.toUpper();
+    return view.limit == 30 ? letter : letter.toUpper();
 }
 
 // "a [b] c": the entries, oldest first, the current one in brackets.

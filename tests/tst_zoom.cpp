@@ -21,29 +21,34 @@ long double valueOf(const QLineEdit *edit)
 
 ReferenceView viewOf(const MainWindow &form)
 {
-    return {valueOf(form.leftField), valueOf(form.rightField), valueOf(form.topField),
-            valueOf(form.bottomField), form.limitField->value()};
+    const WindowControls ui(form);
+    return {valueOf(ui.leftField), valueOf(ui.rightField), valueOf(ui.topField), valueOf(ui.bottomField),
+            ui.limitField->value()};
 }
 
 QStringList textsOf(const MainWindow &form)
 {
-    return {form.leftField->text(), form.rightField->text(), form.topField->text(), form.bottomField->text()};
+    const WindowControls ui(form);
+    return {ui.leftField->text(), ui.rightField->text(), ui.topField->text(), ui.bottomField->text()};
 }
 
 void movePointer(MainWindow &form, int x, int y)
 {
-    QTest::mouseMove(form.imageOverlay, QPoint(x, y));
+    const WindowControls ui(form);
+    QTest::mouseMove(ui.imageOverlay, QPoint(x, y));
 }
 
 void clickAt(MainWindow &form, int x, int y)
 {
+    const WindowControls ui(form);
     movePointer(form, x, y);
-    QTest::mouseClick(form.imageOverlay, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(x, y));
 }
 
 QRgb canvasPixel(const MainWindow &form, int x, int y)
 {
-    return form.displaySurface->canvas().pixel(x, y);
+    const WindowControls ui(form);
+    return ui.displaySurface->canvas().pixel(x, y);
 }
 
 } // namespace
@@ -71,11 +76,12 @@ private slots:
         QFETCH(QStringList, texts);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         clickAt(*form, pointer.x(), pointer.y());
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(textsOf(*form), texts);
-        QCOMPARE(form->limitField->value(), 40);
-        QCOMPARE(form->renderState().limit, 40);
+        QCOMPARE(ui.limitField->value(), 40);
+        QCOMPARE(form->renderLimit(), 40);
         QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     }
 
@@ -83,19 +89,20 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         // One step per pixel: the first click's render ends long before the
         // second press, which would find the window idle.
-        form->limitField->setValue(1);
-        QTest::mouseClick(form->drawButton, Qt::LeftButton);
+        ui.limitField->setValue(1);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*form));
         movePointer(*form, 300, 300);
         // Through the window, so the toolkit tells the double-click from two clicks.
         QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
-                           form->imageOverlay->mapTo(form.get(), QPoint(300, 300)));
+                           ui.imageOverlay->mapTo(form.get(), QPoint(300, 300)));
         QVERIFY(waitUntilIdle(*form));
         QCOMPARE(textsOf(*form), (QStringList{"-0,954166666666667", "-0,545833333333333",
                                               "-0,204166666666667", "0,204166666666667"}));
-        QCOMPARE(form->limitField->value(), 11);
+        QCOMPARE(ui.limitField->value(), 11);
         QCOMPARE(firstDifference(bitmapCopy(*form), viewOf(*form)), QPoint(-1, -1));
     }
 
@@ -129,13 +136,14 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         QImage canvasBefore, canvasAfter;
         QStringList textsAfterClick;
         QTimer::singleShot(0, form.get(), [&] {
-            canvasBefore = form->displaySurface->canvas().copy();
+            canvasBefore = ui.displaySurface->canvas().copy();
             movePointer(*form, 400, 400);
-            QTest::mouseClick(form->imageOverlay, Qt::LeftButton, {}, QPoint(400, 400));
-            canvasAfter = form->displaySurface->canvas().copy();
+            QTest::mouseClick(ui.imageOverlay, Qt::LeftButton, {}, QPoint(400, 400));
+            canvasAfter = ui.displaySurface->canvas().copy();
             textsAfterClick = textsOf(*form);
         });
         form->startupTimerFired();
@@ -143,7 +151,7 @@ private slots:
         QCOMPARE(form->pointer().y(), 400);
         QCOMPARE(canvasAfter, canvasBefore);
         QCOMPARE(textsAfterClick, (QStringList{"-2", "0,5", "-1,25", "1,25"}));
-        QCOMPARE(form->limitField->value(), 30);
+        QCOMPARE(ui.limitField->value(), 30);
     }
 
     void thePointerComingInIsRecorded_data()
@@ -163,8 +171,9 @@ private slots:
         QFETCH(bool, moves);
         auto form = startMainWindow();
         QVERIFY(form);
+        const WindowControls ui(*form);
         const QPoint target(300, 300);
-        const QPoint targetInWindow = form->imageOverlay->mapTo(form.get(), target);
+        const QPoint targetInWindow = ui.imageOverlay->mapTo(form.get(), target);
         QPoint start(form->width() - 1, form->height() - 1);
         if (!from.isEmpty()) {
             auto *control = form->findChild<QWidget *>(from);
@@ -177,8 +186,8 @@ private slots:
             // Through the window, as the window system delivers it.
             QTest::mouseMove(form->windowHandle(), targetInWindow);
         } else {
-            QEnterEvent enter(target, targetInWindow, form->imageOverlay->mapToGlobal(QPointF(target)));
-            QCoreApplication::sendEvent(form->imageOverlay, &enter);
+            QEnterEvent enter(target, targetInWindow, ui.imageOverlay->mapToGlobal(QPointF(target)));
+            QCoreApplication::sendEvent(ui.imageOverlay, &enter);
         }
         QCOMPARE(form->pointer(), target);
         QCOMPARE(canvasPixel(*form, 251, 251), qRgb(255, 255, 255));
@@ -208,7 +217,8 @@ private slots:
     {
         auto form = startMainWindow();
         QVERIFY(form);
-        form->topField->setText("-1,25.");
+        const WindowControls ui(*form);
+        ui.topField->setText("-1,25.");
         const QImage image = bitmapCopy(*form);
         const QStringList texts = textsOf(*form);
         QString shown;
@@ -217,10 +227,10 @@ private slots:
         QTRY_VERIFY(driver.fired());
         QCOMPARE(shown, QStringLiteral("'-1,25.' is not a valid floating point value."));
         QCOMPARE(textsOf(*form), texts);
-        QCOMPARE(form->limitField->value(), 30);
-        QCOMPARE(form->renderState().limit, 30);
+        QCOMPARE(ui.limitField->value(), 30);
+        QCOMPARE(form->renderLimit(), 30);
         QCOMPARE(bitmapCopy(*form), image);
-        QVERIFY(!form->renderState().busy);
+        QVERIFY(!form->isRendering());
     }
 
     void deepZoomKeepsValidTexts()
@@ -235,7 +245,7 @@ private slots:
             clickAt(*form, pointer.x(), pointer.y());
             QVERIFY(waitUntilIdle(*form));
             QVERIFY2(!errorShown, qPrintable(QString("click %1").arg(click)));
-            QCOMPARE(form->renderState().limit, 30 + 10 * click);
+            QCOMPARE(form->renderLimit(), 30 + 10 * click);
             for (const QString &text : textsOf(*form)) {
                 const auto value = NumberText::parse(text.toStdString(), ",");
                 QVERIFY2(value, qPrintable(text));

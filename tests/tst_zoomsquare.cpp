@@ -17,10 +17,10 @@ QString textOf(long double value)
     return QString::fromStdString(NumberText::format(value, ","));
 }
 
-ViewWindow viewOf(const QStringList &texts)
+ViewRect viewOf(const QStringList &texts)
 {
-    return readViewWindow(texts[0].toStdString(), texts[1].toStdString(), texts[2].toStdString(),
-                          texts[3].toStdString());
+    return readViewRect(texts[0].toStdString(), texts[1].toStdString(), texts[2].toStdString(),
+                        texts[3].toStdString());
 }
 
 } // namespace

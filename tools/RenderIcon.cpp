@@ -8,8 +8,9 @@
 // <folder>/<size>x<size>/apps/<icon name>.png at every size desktops ask
 // for. Each is a 600 × 600 render of the whole set, scaled down smoothly.
 
-#include "colour/ColourScheme.h"
-#include "kernel/EscapeKernel.h"
+#include "engine/RenderEngine.h"
+#include "engine/RenderWorkers.h"
+#include "engine/ThreadCount.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,30 +21,39 @@
 
 namespace {
 constexpr std::int32_t kIterations = 30; // the program's starting limit
-ColourScheme kScheme(1, 2, 3);           // and its starting colours
+
+// Puts the render's pixels into an image.
+class ImageHooks : public RenderHooks {
+public:
+    explicit ImageHooks(QImage &image) : m_image(image) {}
+    Pace pace(int, int) override { return {}; }
+    void pixelsReady(int x, int firstRow, int rows, const Rgb *colours) override
+    {
+        for (int i = 0; i < rows; ++i)
+            m_image.setPixel(x, firstRow + i, qRgb(colours[i].r, colours[i].g, colours[i].b));
+    }
+
+private:
+    QImage &m_image;
+};
 
 // A view of the whole set whose shape matches width × height, so that the
-// square render scaled to that size keeps the set's proportions.
+// square render scaled to that size keeps the set's proportions, in the
+// program's starting colours.
 QImage render(int width, int height)
 {
     const double dy = std::max(2.4, 2.6 * height / width);
     const double dx = dy * width / height;
     const double left = -0.75 - dx / 2;
     const double top = -dy / 2;
-    const int size = kImageSize;
-    QImage full(size, size, QImage::Format_RGB32);
-    for (int x = 0; x < size; ++x) {
-        const Escape::Column column = Escape::column(x, dx, dy, left, top);
-        for (int y = 0; y < size; ++y) {
-            const std::int32_t step = Escape::escapeStep(column, y, kIterations);
-            QRgb pixel = qRgb(0, 0, 0);
-            if (step != Escape::kNoEscape) {
-                const Rgb colour = kScheme.colourOf(step, kIterations);
-                pixel = qRgb(colour.r, colour.g, colour.b);
-            }
-            full.setPixel(x, y, pixel);
-        }
-    }
+    ParsedView view;
+    view.fields.limit = kIterations;
+    view.fields.scheme = {1, 2, 3};
+    view.rect = ViewRect{{left, left + dx, top, top + dy}, dx, dy};
+    QImage full(kImageSize, kImageSize, QImage::Format_RGB32);
+    RenderWorkers workers(ThreadCount::configured());
+    ImageHooks hooks(full);
+    render(workers, view, RenderSettings{}, hooks);
     return full.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

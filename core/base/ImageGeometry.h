@@ -2,7 +2,7 @@
 
 // The window's image is a fixed square of pixels, the same for the bitmap,
 // the display surface, the escape kernel and the zoom. Column x lies
-// x / width of the way across the view window and row y lies y / height of
+// x / width of the way across the view's rectangle and row y lies y / height of
 // the way down: the grid puts each pixel's top-left corner on its point.
 inline constexpr int kImageSize = 600;
 

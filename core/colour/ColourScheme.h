@@ -17,31 +17,31 @@ public:
     // beyond the four candidates selects candidate 0 (black channel).
     ColourScheme(std::uint8_t indexR, std::uint8_t indexG, std::uint8_t indexB);
 
-    // k = 255 div maxIter up to 255, 255 div (maxIter mod 255) above. A
-    // remainder of 0 (maxIter 0, 510, 765, ...) takes k = 1, the step of
+    // k = 255 div limit up to 255, 255 div (limit mod 255) above. A
+    // remainder of 0 (limit 0, 510, 765, ...) takes k = 1, the step of
     // 255 div 255: those limits come up on every 25th zoom, and a deep
     // explorer at 1000 meets 1020 on the second click, so they draw like
     // their neighbours instead of stopping the render. At a limit of 0 only
     // step 0 escapes, where k does not change the colour.
-    static std::int32_t colourStep(std::int32_t maxIter);
+    static std::int32_t colourStep(std::int32_t limit);
 
     // The four candidate bytes for escape step i; channel 0 is always 0.
-    static std::array<std::uint8_t, 4> channels(std::int32_t i, std::int32_t maxIter);
+    static std::array<std::uint8_t, 4> channels(std::int32_t i, std::int32_t limit);
 
     // The colour of a pixel that escaped at step i. The colour step only
     // depends on the limit, so it is kept until the limit changes.
-    Rgb colourOf(std::int32_t i, std::int32_t maxIter)
+    Rgb colourOf(std::int32_t i, std::int32_t limit)
     {
-        prepare(maxIter);
+        prepare(limit);
         return preparedColourOf(i);
     }
 
-    // Takes the colour step of maxIter for preparedColourOf.
-    void prepare(std::int32_t maxIter)
+    // Takes the colour step of limit for preparedColourOf.
+    void prepare(std::int32_t limit)
     {
-        if (!m_haveColourStep || maxIter != m_colourStepLimit) {
-            m_colourStep = static_cast<std::uint32_t>(colourStep(maxIter));
-            m_colourStepLimit = maxIter;
+        if (!m_haveColourStep || limit != m_colourStepLimit) {
+            m_colourStep = static_cast<std::uint32_t>(colourStep(limit));
+            m_colourStepLimit = limit;
             m_haveColourStep = true;
         }
     }

@@ -10,9 +10,9 @@ using Point = ReferenceOrbit::Point;
 
 namespace DeepEscape {
 
-std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter)
+std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit)
 {
-    if (!view.covers(maxIter))
+    if (!view.covers(limit))
         throw std::logic_error("the reference orbit does not cover the limit");
     const Point *orbit = view.orbit().points();
     const std::int32_t last = view.orbit().lastIndex();
@@ -47,7 +47,7 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter
             di = ni;
         }
         ++i;
-        if (i >= maxIter)
+        if (i >= limit)
             return Escape::kNoEscape;
     }
 }
@@ -79,10 +79,10 @@ void DeepColumnEscaper::updateRowsDone()
     m_rowsDone = rowsDone;
 }
 
-void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::int32_t maxIter, int bandTop,
+void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::int32_t limit, int bandTop,
                               int bandRows)
 {
-    if (!view.covers(maxIter))
+    if (!view.covers(limit))
         throw std::logic_error("the reference orbit does not cover the limit");
     bandTop = std::clamp(bandTop, 0, view.height());
     m_rows = bandRows < 0 ? view.height() - bandTop : std::min(bandRows, view.height() - bandTop);
@@ -91,7 +91,7 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_feed.lastIndex = view.orbit().lastIndex();
     m_feed.dcr = view.columnOffset(std::clamp(x, 0, view.width() - 1));
     m_feed.dci = view.rowOffsets() + bandTop;
-    m_feed.limit = std::max<std::int32_t>(maxIter, 1);
+    m_feed.limit = std::max<std::int32_t>(limit, 1);
     m_nextRow = std::clamp(firstRow, 0, m_rows);
     m_stepsRun = 0;
     m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();

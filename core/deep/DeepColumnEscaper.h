@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ImageGeometry.h"
+#include "deep/DeepPixel.h"
 #include "deep/DeepView.h"
 #include "kernel/EscapeKernel.h"
 #include "numeric/Extended.h"
@@ -38,18 +39,9 @@
 // rebases when z_n = Z_n + d_n computed on its own has |z_n|^2 < |d_n|^2.
 namespace DeepEscape {
 
-// 4 - 2^-50, exact in a double: the test excess + kRebaseFour < |d|^2 lets
-// through every pixel with |z|^2 < |d|^2. Its error against |z|^2 is at
-// most 2^-61 from the roundings near -4 and 2^-52 |Z| |d| from the double
-// 2 Z in 2 Re(conj(Z) d); with |Z| <= |z| + |d| < 2 |d| that is below
-// 2^-61 + 2^-51 |d|^2, within the margin for every |d| < 1 and otherwise
-// off only where |z| and |d| agree to 2^-51, where either way is right.
-// Candidates are rare: only where |z| < |d| or |z| < 2^-25, about.
-inline constexpr double kRebaseFour = 4 - 0x1p-50;
-
 // One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
-// The view must cover maxIter (DeepView::covers).
-std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t maxIter);
+// The view must cover limit (DeepView::covers).
+std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit);
 
 } // namespace DeepEscape
 
@@ -81,7 +73,7 @@ public:
     // view must outlive the column's work. The column's rows are those of
     // the band: its row r is row bandTop + r of the view's image; by
     // default, the whole column.
-    void start(const DeepView &view, int x, int firstRow, std::int32_t maxIter, int bandTop = 0,
+    void start(const DeepView &view, int x, int firstRow, std::int32_t limit, int bandTop = 0,
                int bandRows = -1);
 
     // Runs about stepBudget iteration steps (at most one more, the second
@@ -96,22 +88,10 @@ public:
     // Iteration steps run since start().
     std::uint64_t stepsRun() const { return m_stepsRun; }
 
-    // The pixel in flight between two slices.
-    struct Pixel {
-        long double dr = 0, di = 0; // d_n
-        std::int32_t n = 0;         // index into the orbit
-        std::int32_t i = 0;         // steps run
-        int row = -1;
-    };
-
-    // What the loop reads.
-    struct Feed {
-        const ReferenceOrbit::Point *orbit = nullptr;
-        std::int32_t lastIndex = 0; // of the stored orbit, >= 1
-        long double dcr = 0;        // Re dc of the column
-        const long double *dci = nullptr;
-        std::int32_t limit = 1;
-    };
+    // The pixel in flight between two slices, and what the loop reads
+    // (DeepPixel.h).
+    using Pixel = DeepPixel;
+    using Feed = DeepFeed;
 
 private:
     void refill(int lane);

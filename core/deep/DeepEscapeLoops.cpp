@@ -4,8 +4,7 @@
 
 namespace DeepEscapeLoops {
 
-std::int32_t runPortable(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Feed &feed,
-                         std::uint64_t maxSteps)
+std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps)
 {
     using Point = ReferenceOrbit::Point;
     const Point *orbit = feed.orbit;

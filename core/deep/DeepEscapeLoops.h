@@ -1,6 +1,7 @@
 #pragma once
 
-#include "deep/DeepColumnEscaper.h"
+#include "deep/DeepPixel.h"
+#include "kernel/EscapeKernel.h"
 
 #include <cstdint>
 
@@ -14,13 +15,11 @@ namespace DeepEscapeLoops {
 inline constexpr std::int32_t kStillRunning = -2;
 
 // Plain C++.
-std::int32_t runPortable(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Feed &feed,
-                         std::uint64_t maxSteps);
+std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 // Hand-scheduled x87 code, where the target has it (hasX87()); otherwise
 // runPortable.
-std::int32_t runX87(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Feed &feed,
-                    std::uint64_t maxSteps);
+std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 bool hasX87();
 
@@ -29,7 +28,6 @@ bool hasX87();
 // that ends and returns 1 + 2k when pixel k escaped (its escape step is its
 // i, and the step that escaped is not counted in it), 2 + 2k when it
 // reached the limit; 0 when the rounds ran out.
-int runX87Pair(DeepColumnEscaper::Pixel (&pixels)[2], const DeepColumnEscaper::Feed &feed,
-               std::int32_t maxRounds);
+int runX87Pair(DeepPixel (&pixels)[2], const DeepFeed &feed, std::int32_t maxRounds);
 
 } // namespace DeepEscapeLoops

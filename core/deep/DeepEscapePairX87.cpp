@@ -136,7 +136,7 @@ struct PairFeed {
     "movl $2+2*" K ", %[ended]\n\t"                                                            \
     "8" K ":\n\t"
 
-int runX87Pair(DeepColumnEscaper::Pixel (&pixels)[2], const DeepColumnEscaper::Feed &feed,
+int runX87Pair(DeepPixel (&pixels)[2], const DeepFeed &feed,
                std::int32_t maxRounds)
 {
     const PairFeed pair{feed.dcr, {feed.dci[pixels[0].row], feed.dci[pixels[1].row]}, feed.lastIndex,
@@ -200,7 +200,7 @@ int runX87Pair(DeepColumnEscaper::Pixel (&pixels)[2], const DeepColumnEscaper::F
 namespace DeepEscapeLoops {
 
 // Never called: DeepColumnEscaper pairs pixels only where hasX87().
-int runX87Pair(DeepColumnEscaper::Pixel (&)[2], const DeepColumnEscaper::Feed &, std::int32_t)
+int runX87Pair(DeepPixel (&)[2], const DeepFeed &, std::int32_t)
 {
     return 0;
 }

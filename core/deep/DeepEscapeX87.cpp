@@ -41,8 +41,7 @@ bool hasX87()
     return true;
 }
 
-std::int32_t runX87(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Feed &feed,
-                    std::uint64_t maxSteps)
+std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps)
 {
     const ReferenceOrbit::Point *orbit = feed.orbit;
     const ReferenceOrbit::Point *point = orbit + pixel.n;
@@ -171,8 +170,7 @@ bool hasX87()
     return false;
 }
 
-std::int32_t runX87(DeepColumnEscaper::Pixel &pixel, const DeepColumnEscaper::Feed &feed,
-                    std::uint64_t maxSteps)
+std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps)
 {
     return runPortable(pixel, feed, maxSteps);
 }

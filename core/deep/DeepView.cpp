@@ -66,7 +66,7 @@ MpfrValue midpoint(const MpfrValue &a, const MpfrValue &b, mpfr_prec_t precision
 }
 
 ReferenceOrbit orbitOf(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
-                       const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps,
+                       const MpfrValue &bottom, std::int32_t limit, std::int32_t maxStoredSteps,
                        int largestSide)
 {
     // 10 bits for the window's 600 pixels, 16 for the largest picture.
@@ -80,7 +80,7 @@ ReferenceOrbit orbitOf(const MpfrValue &left, const MpfrValue &right, const Mpfr
     // the set, those just off it escape).
     if (mpfr_sgn(top.get()) * mpfr_sgn(bottom.get()) <= 0)
         mpfr_set_zero(im.get(), 1);
-    return ReferenceOrbit(midpoint(left, right, precision), im, precision, maxIter, maxStoredSteps);
+    return ReferenceOrbit(midpoint(left, right, precision), im, precision, limit, maxStoredSteps);
 }
 
 // The offsets a + (k/n)(b - a) - reference for k = 0 .. n - 1, that is
@@ -115,9 +115,9 @@ void fillOffsets(std::vector<long double> &offsets, const MpfrValue &a, const Mp
 } // namespace
 
 DeepView::DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
-                   const MpfrValue &bottom, std::int32_t maxIter, std::int32_t maxStoredSteps, int width,
+                   const MpfrValue &bottom, std::int32_t limit, std::int32_t maxStoredSteps, int width,
                    int height)
-    : m_orbit(orbitOf(left, right, top, bottom, maxIter, maxStoredSteps, std::max(width, height)))
+    : m_orbit(orbitOf(left, right, top, bottom, limit, maxStoredSteps, std::max(width, height)))
 {
     fillOffsets(m_columnOffsets, left, right, m_orbit.pointRe(), width);
     fillOffsets(m_rowOffsets, top, bottom, m_orbit.pointIm(), height);

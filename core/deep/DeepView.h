@@ -62,7 +62,7 @@ public:
     // orbit's cap (for tests). width and height (1 .. kMaxImageSide) are
     // the image's, which the offsets divide the view into.
     DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top, const MpfrValue &bottom,
-             std::int32_t maxIter, std::int32_t maxStoredSteps = ReferenceOrbit::kMaxStoredSteps,
+             std::int32_t limit, std::int32_t maxStoredSteps = ReferenceOrbit::kMaxStoredSteps,
              int width = kImageSize, int height = kImageSize);
 
     // Computes the reference orbit in slices of at most stepBudget MPFR
@@ -77,12 +77,12 @@ public:
 
     // A new limit for the pixels to come. A higher one than the orbit
     // covers makes the orbit unready until advance() has extended it.
-    void setLimit(std::int32_t maxIter) { m_orbit.extendTo(maxIter); }
+    void setLimit(std::int32_t limit) { m_orbit.extendTo(limit); }
 
-    // True when pixels may use limit maxIter: the orbit is ready and covers it.
-    bool covers(std::int32_t maxIter) const
+    // True when pixels may use limit limit: the orbit is ready and covers it.
+    bool covers(std::int32_t limit) const
     {
-        return orbitReady() && (m_orbit.escaped() || maxIter <= m_orbit.coveredLimit());
+        return orbitReady() && (m_orbit.escaped() || limit <= m_orbit.coveredLimit());
     }
 
     const ReferenceOrbit &orbit() const { return m_orbit; }

@@ -4,34 +4,22 @@
 #include <cassert>
 
 ColumnCursor::ColumnCursor(RenderWorkers &workers, const RenderWorkers::View &view, std::int32_t limit)
-    : m_job(workers, view, limit)
+    : m_job(workers, view, limit), m_deep(view.deep.get())
 {
-}
-
-void ColumnCursor::startColumn(int x, std::int32_t limit)
-{
-    m_x = x;
-    m_ready = 0;
-    if (limit != m_job.limit())
-        m_job.changeLimit(x, 0, limit);
 }
 
 void ColumnCursor::startColumn(int x, std::int32_t limit, const RenderWorkers::View &view)
 {
     m_x = x;
     m_ready = 0;
-    m_job.changeLimit(x, 0, limit, view);
-}
-
-void ColumnCursor::restartFrom(int y, std::int32_t limit)
-{
-    m_job.changeLimit(m_x, y, limit);
-    m_ready = std::min(m_ready, y);
+    if (limit != m_job.limit() || view.deep.get() != m_deep)
+        restartFrom(0, limit, view);
 }
 
 void ColumnCursor::restartFrom(int y, std::int32_t limit, const RenderWorkers::View &view)
 {
     m_job.changeLimit(m_x, y, limit, view);
+    m_deep = view.deep.get();
     m_ready = std::min(m_ready, y);
 }
 

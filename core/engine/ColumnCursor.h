@@ -19,18 +19,19 @@ public:
     // Starts the job: the view's steps, to the given limit.
     ColumnCursor(RenderWorkers &workers, const RenderWorkers::View &view, std::int32_t limit);
 
-    // Column x from row 0, to the given limit: when it is not the limit in
-    // force, column x and every later one are computed again with it.
-    void startColumn(int x, std::int32_t limit);
-
-    // The column's rows from y on again, and every later column, to
-    // another limit: what was computed ahead with the old one is dropped.
-    void restartFrom(int y, std::int32_t limit);
-
-    // The same two, with the view's values replaced too: a deep view whose
-    // orbit was extended to cover the new limit.
+    // Column x from row 0, with the given limit and view's values: when
+    // either is not the one in force (a new limit, a deep view whose orbit
+    // was extended to cover it), column x and every later one are computed
+    // again with them.
     void startColumn(int x, std::int32_t limit, const RenderWorkers::View &view);
+
+    // The column's rows from y on again, and every later column, with
+    // another limit and the view that covers it: what was computed ahead
+    // with the old one is dropped.
     void restartFrom(int y, std::int32_t limit, const RenderWorkers::View &view);
+
+    // The limit the steps are computed with now.
+    std::int32_t limit() const { return m_job.limit(); }
 
     // Returns how many rows from the top have their final step, more than
     // shown when that is possible before the given time.
@@ -46,4 +47,6 @@ private:
     RenderWorkers::Job m_job;
     int m_x = 0;
     int m_ready = 0; // what advance() returned last, for step()'s check
+    // The job's deep view, to tell a new one at startColumn().
+    const DeepView *m_deep;
 };

@@ -1,8 +1,7 @@
 #include "engine/PictureRender.h"
 
-#include "colour/ColourScheme.h"
-#include "engine/ColumnCursor.h"
-#include "view/RenderView.h"
+#include "engine/RenderEngine.h"
+#include "view/ParsedView.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,34 +10,67 @@ namespace {
 
 constexpr int kBandPixels = 1 << 18;
 
-// How long the cursor may wait for a worker before it looks again; the
-// thread computes in the meantime whenever a column is free.
-constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+// How long the render may go without a pace(): the thread computes in the
+// meantime whenever a column is free, and an interrupt is seen within it.
+constexpr auto kPaceInterval = std::chrono::milliseconds(50);
 
-// Colours the escape steps as the window does.
-class PictureColours {
+// Hands the rendered bands to the sink, one behind the render: the workers
+// start on a band before this thread gives the one before it to the sink
+// (the encoder's work is this thread's alone), so they compute meanwhile.
+class BandHooks : public RenderHooks {
 public:
-    explicit PictureColours(const RenderView &view)
-        : m_scheme(view.indexR, view.indexG, view.indexB), m_limit(view.limit)
+    BandHooks(int width, int bandRows, PictureRowSink &sink,
+              const std::function<void(std::int64_t pixelsDone)> &progress)
+        : m_width(width), m_rowBytes(static_cast<std::size_t>(width) * 3), m_sink(sink), m_progress(progress)
     {
+        m_band.resize(m_rowBytes * static_cast<std::size_t>(bandRows));
     }
 
-    void put(std::int32_t step, std::uint8_t *out)
+    Pace pace(int, int) override { return {}; }
+
+    void bandStarted(const ImageFrame &band) override
     {
-        if (step == Escape::kNoEscape) {
-            out[0] = out[1] = out[2] = 0;
-            return;
+        writePending();
+        m_top = band.bandTop;
+        m_rows = band.bandRows;
+    }
+
+    void pixelsReady(int x, int firstRow, int rows, const Rgb *colours) override
+    {
+        std::uint8_t *out = m_band.data() + static_cast<std::size_t>(firstRow - m_top) * m_rowBytes +
+                            static_cast<std::size_t>(x) * 3;
+        for (int i = 0; i < rows; ++i, out += m_rowBytes) {
+            out[0] = colours[i].r;
+            out[1] = colours[i].g;
+            out[2] = colours[i].b;
         }
-        m_scheme.prepare(m_limit);
-        const Rgb c = m_scheme.preparedColourOf(step);
-        out[0] = c.r;
-        out[1] = c.g;
-        out[2] = c.b;
+    }
+
+    bool columnDone(int x, const ImageFrame &band) override
+    {
+        m_progress(static_cast<std::int64_t>(band.bandTop) * m_width +
+                   static_cast<std::int64_t>(x + 1) * band.bandRows);
+        return false;
+    }
+
+    void orbitProgress(std::int64_t, std::int32_t) override { m_progress(0); }
+
+    // The last band, once the render is complete.
+    void writePending()
+    {
+        if (m_rows > 0)
+            m_sink.writeRows(m_top, m_rows, m_band.data());
+        m_rows = 0;
     }
 
 private:
-    ColourScheme m_scheme;
-    std::int32_t m_limit;
+    int m_width;
+    std::size_t m_rowBytes;
+    PictureRowSink &m_sink;
+    const std::function<void(std::int64_t)> &m_progress;
+    std::vector<std::uint8_t> m_band;
+    // The band being filled: its top row and rows, 0 before the first.
+    int m_top = 0, m_rows = 0;
 };
 
 } // namespace
@@ -51,44 +83,8 @@ int pictureBandRows(int width, int height)
 void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, int height,
                    PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress)
 {
-    const RenderView view = readRenderView(fields);
-    std::shared_ptr<DeepView> deep = view.deep ? deepViewOf(fields, view.limit, width, height) : nullptr;
-    if (deep)
-        while (!deep->advance(deep->orbitSliceSteps()))
-            progress(0);
-    PictureColours colours(view);
-    const int bandRows = pictureBandRows(width, height);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    // Two bands: the workers compute one while this thread hands the one
-    // before it to the sink (the encoder's work is this thread's alone).
-    std::vector<std::uint8_t> bands[2];
-    for (auto &band : bands)
-        band.resize(rowBytes * static_cast<std::size_t>(bandRows));
-    // The band computed last, still to go to the sink.
-    const std::uint8_t *pending = nullptr;
-    int pendingTop = 0, pendingRows = 0;
-    for (int top = 0, k = 0; top < height; top += bandRows, k ^= 1) {
-        const int rows = std::min(bandRows, height - top);
-        const RenderWorkers::View workView{view.dx,  view.dy, view.left,
-                                           view.top, deep,    ImageFrame{width, height, top, rows}};
-        ColumnCursor cursor(workers, workView, view.limit);
-        if (pending)
-            sink.writeRows(pendingTop, pendingRows, pending);
-        std::uint8_t *band = bands[k].data();
-        for (int x = 0; x < width; ++x) {
-            cursor.startColumn(x, view.limit);
-            for (int y = 0; y < rows;) {
-                const int done = cursor.advance(y, ColumnCursor::Clock::now() + kWaitSlice);
-                for (; y < done; ++y)
-                    colours.put(cursor.step(y), band + static_cast<std::size_t>(y) * rowBytes +
-                                                    static_cast<std::size_t>(x) * 3);
-            }
-            progress(static_cast<std::int64_t>(top) * width + static_cast<std::int64_t>(x + 1) * rows);
-        }
-        pending = band;
-        pendingTop = top;
-        pendingRows = rows;
-    }
-    if (pending)
-        sink.writeRows(pendingTop, pendingRows, pending);
+    const RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval};
+    BandHooks hooks(width, settings.bandRows, sink, progress);
+    render(workers, parseView(fields), settings, hooks);
+    hooks.writePending();
 }

@@ -240,23 +240,12 @@ std::int32_t RenderWorkers::Job::limit() const
     return m_state.limit;
 }
 
-void RenderWorkers::Job::changeLimit(int x, int y, std::int32_t limit)
-{
-    restartFrom(x, y, limit, nullptr);
-}
-
 void RenderWorkers::Job::changeLimit(int x, int y, std::int32_t limit, const View &view)
-{
-    restartFrom(x, y, limit, &view);
-}
-
-void RenderWorkers::Job::restartFrom(int x, int y, std::int32_t limit, const View *view)
 {
     {
         const std::lock_guard lock(m_workers.m_mutex);
         m_state.limit = limit;
-        if (view)
-            m_state.view = *view;
+        m_state.view = view;
         m_workers.dropWorkerClaims(m_state, x);
         if (m_state.own.column >= x)
             releaseOwnColumn();

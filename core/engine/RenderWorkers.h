@@ -122,11 +122,9 @@ public:
     std::int32_t limit() const;
 
     // Pixel (x, y) and every later one, in column order, are computed with
-    // limit from now on; what was computed for them with the old limit is
-    // discarded. Rows before y of column x and the columns before it stay.
-    void changeLimit(int x, int y, std::int32_t limit);
-    // The same, with the view's values replaced too: a deep view's orbit
-    // extended to cover the new limit.
+    // limit and the view's values from now on (a deep view's orbit may have
+    // been extended to cover the limit); what was computed for them before
+    // is discarded. Rows before y of column x and the columns before it stay.
     void changeLimit(int x, int y, std::int32_t limit, const View &view);
 
     // The number of rows of column x that are final, from row 0. When it
@@ -143,7 +141,6 @@ public:
     std::int32_t step(int x, int y) const;
 
 private:
-    void restartFrom(int x, int y, std::int32_t limit, const View *view);
     bool chooseOwnColumn(int x);
     int computeOwnSlice(std::unique_lock<std::mutex> &lock, int x);
     int waitForWorker(std::unique_lock<std::mutex> &lock, int x, int shown, Clock::time_point until);

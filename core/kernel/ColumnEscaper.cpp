@@ -63,7 +63,7 @@ void ColumnEscaper::updateRowOffsets(double dy, int height, int bandTop, int ban
     m_haveRowOffsets = true;
 }
 
-void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32_t maxIter, int bandTop,
+void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32_t limit, int bandTop,
                           int bandRows)
 {
     updateRowOffsets(column.dy, column.height, bandTop, bandRows);
@@ -74,7 +74,7 @@ void ColumnEscaper::start(const Escape::Column &column, int firstRow, std::int32
     m_feed.ci = m_rowOffsets.data();
     m_feed.steps = m_steps.data();
     m_feed.nextRow = std::clamp(firstRow, 0, bandRows);
-    m_feed.limit = std::max<std::int32_t>(maxIter, 1);
+    m_feed.limit = std::max<std::int32_t>(limit, 1);
     if (m_firstProofAfter == 0 || (m_proofAttempts > 0 && m_provenPixels > 0))
         m_firstProofAfter = kFirstProof;
     else if (m_proofAttempts > 0)

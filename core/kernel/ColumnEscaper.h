@@ -41,7 +41,7 @@ public:
     // Starts (or restarts) the column at firstRow with the given limit. The
     // column's rows are those of the band: its row r is row bandTop + r of
     // the image; the default band is the window's whole column.
-    void start(const Escape::Column &column, int firstRow, std::int32_t maxIter, int bandTop = 0,
+    void start(const Escape::Column &column, int firstRow, std::int32_t limit, int bandTop = 0,
                int bandRows = kImageSize);
 
     // Runs about stepBudget iteration steps (at most one more per lane),

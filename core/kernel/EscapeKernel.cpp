@@ -13,7 +13,7 @@ long double rowOffset(int y, double dy, int height)
     return (static_cast<long double>(y) / height) * static_cast<long double>(dy);
 }
 
-std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
+std::int32_t escapeStep(const Column &c, int y, std::int32_t limit)
 {
     const long double ci = rowOffset(y, c.dy, c.height);
     const long double left = c.left, top = c.top;
@@ -27,7 +27,7 @@ std::int32_t escapeStep(const Column &c, int y, std::int32_t maxIter)
         if (zr * zr + zi * zi > 4)
             return i;
         ++i;
-        if (i >= maxIter)
+        if (i >= limit)
             return kNoEscape;
     }
 }

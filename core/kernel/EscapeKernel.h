@@ -40,6 +40,6 @@ long double rowOffset(int y, double dy, int height = kImageSize);
 
 // Step at which pixel y of the column escapes, or kNoEscape. A limit of 1
 // or less still runs one step.
-std::int32_t escapeStep(const Column &column, int y, std::int32_t maxIter);
+std::int32_t escapeStep(const Column &column, int y, std::int32_t limit);
 
 } // namespace Escape

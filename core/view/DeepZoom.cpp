@@ -2,10 +2,11 @@
 
 #include "base/ImageGeometry.h"
 #include "numeric/Add32.h"
+#include "text/DecimalSeparator.h"
 #include "text/ExactText.h"
 #include "text/NumberText.h"
 #include "view/PrecisionWall.h"
-#include "view/ViewWindow.h"
+#include "view/ViewRect.h"
 #include "view/ZoomSquare.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ bool readsAsDeep(const ZoomedView &view, std::string_view separator)
     if (!(std::fabs(width) <= DBL_MAX && std::fabs(height) <= DBL_MAX))
         return false;
     return needsDeepPath(
-        ViewWindow{{*left, *right, *top, *bottom}, static_cast<double>(width), static_cast<double>(height)});
+        ViewRect{{*left, *right, *top, *bottom}, static_cast<double>(width), static_cast<double>(height)});
 }
 
 // Decimal digits from the leading digit of the larger text to the last digit
@@ -142,10 +143,12 @@ std::pair<std::string, std::string> zoomAxis(std::string_view lowText, std::stri
 
 } // namespace
 
-ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,
-                     std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator)
+namespace {
+
+// The zoom of the view old read from the four texts.
+ZoomedView zoomRead(const ViewRect &old, std::string_view left, std::string_view right, std::string_view top,
+                    std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator)
 {
-    const ViewWindow old = readViewWindow(left, right, top, bottom, separator);
     const ViewEdges zoomed = zoomSquare(old, x, y);
     ZoomedView today{NumberText::format(zoomed.left, separator), NumberText::format(zoomed.right, separator),
                      NumberText::format(zoomed.top, separator), NumberText::format(zoomed.bottom, separator)};
@@ -159,4 +162,20 @@ ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_
     std::tie(deep.top, deep.bottom) =
         zoomAxis(top, bottom, add32(y, -kHalfSquare), add32(y, kHalfSquare), separator);
     return deep;
+}
+
+} // namespace
+
+ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,
+                     std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator)
+{
+    return zoomRead(readViewRect(left, right, top, bottom, separator), left, right, top, bottom, x, y,
+                    separator);
+}
+
+ZoomedView zoomView(const ParsedView &view, std::int32_t x, std::int32_t y)
+{
+    const auto &texts = view.fields.coordinates;
+    return zoomRead(view.rect, texts[ViewFields::kLeft], texts[ViewFields::kRight], texts[ViewFields::kTop],
+                    texts[ViewFields::kBottom], x, y, decimalSeparator());
 }

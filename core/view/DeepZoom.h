@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/ParsedView.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,8 +36,12 @@ struct ZoomedView {
 // its height / 600 for top and bottom); an axis of zero extent keeps its
 // texts' values exactly.
 //
-// Errors are those of readViewWindow: the ConvertError of the first text in
+// Errors are those of readViewRect: the ConvertError of the first text in
 // the order right, left, bottom, top that is not a number, and
 // FloatOverflowError for a width or height beyond a double.
 ZoomedView zoomTexts(std::string_view left, std::string_view right, std::string_view top,
                      std::string_view bottom, std::int32_t x, std::int32_t y, std::string_view separator);
+
+// The same for a view read once (parseView): its texts and its reading, with
+// the current separator.
+ZoomedView zoomView(const ParsedView &view, std::int32_t x, std::int32_t y);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool needsDeepPath(const ViewWindow &view)
+bool needsDeepPath(const ViewRect &view)
 {
     const ViewEdges &e = view.edges;
     const long double largestCorner =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/ViewWindow.h"
+#include "view/ViewRect.h"
 
 // Where extended arithmetic stops resolving a view.
 //
@@ -23,4 +23,4 @@
 // nothing to resolve and stays.
 inline constexpr long double kDeepPathRatio = 5e-13L;
 
-bool needsDeepPath(const ViewWindow &view);
+bool needsDeepPath(const ViewRect &view);

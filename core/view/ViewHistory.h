@@ -29,7 +29,7 @@ class ViewHistory {
 public:
     struct Entry {
         std::array<std::string, 4> texts; // left, right, top, bottom
-        std::int32_t maxIter = 0;
+        std::int32_t limit = 0;
         friend bool operator==(const Entry &, const Entry &) = default;
     };
 

@@ -3,7 +3,7 @@
 #include "base/ImageGeometry.h"
 #include "numeric/Add32.h"
 
-ViewEdges zoomSquare(const ViewWindow &view, std::int32_t x, std::int32_t y)
+ViewEdges zoomSquare(const ViewRect &view, std::int32_t x, std::int32_t y)
 {
     const long double size = kImageSize;
     const long double lowX = add32(x, -kHalfSquare), highX = add32(x, kHalfSquare);

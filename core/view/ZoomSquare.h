@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/ViewWindow.h"
+#include "view/ViewRect.h"
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ inline constexpr int kSquareSide = 2 * kHalfSquare;
 // edge and the stored width or height (the divisor is the image size on both
 // axes). Pointer sums wrap around in 32 bits. Nothing is clamped: a square
 // reaching beyond the image takes in area outside the old view.
-ViewEdges zoomSquare(const ViewWindow &view, std::int32_t x, std::int32_t y);
+ViewEdges zoomSquare(const ViewRect &view, std::int32_t x, std::int32_t y);

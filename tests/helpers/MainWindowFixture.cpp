@@ -40,33 +40,39 @@ std::unique_ptr<MainWindow> startMainWindow(bool waitForFirstRender)
 
 bool waitUntilIdle(MainWindow &form, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return !form.startupTimer->isActive() && !form.renderState().busy; },
-                           timeoutMs);
+    return QTest::qWaitFor([&] { return !form.startupTimer->isActive() && !form.isRendering(); }, timeoutMs);
 }
 
-QImage bitmapCopy(MainWindow &form)
+QImage bitmapCopy(const MainWindow &form)
 {
-    return form.renderState().picture.image().copy();
+    return form.picture().image().copy();
+}
+
+Bitmap &writablePicture(MainWindow &form)
+{
+    return const_cast<Bitmap &>(form.picture());
 }
 
 void setView(MainWindow &form, const QString &left, const QString &right, const QString &top,
-             const QString &bottom, int maxIter)
+             const QString &bottom, int limit)
 {
-    form.leftField->setText(left);
-    form.rightField->setText(right);
-    form.topField->setText(top);
-    form.bottomField->setText(bottom);
-    form.limitField->setValue(maxIter);
+    const WindowControls ui(form);
+    ui.leftField->setText(left);
+    ui.rightField->setText(right);
+    ui.topField->setText(top);
+    ui.bottomField->setText(bottom);
+    ui.limitField->setValue(limit);
 }
 
 QStringList fieldTexts(const MainWindow &form)
 {
-    return {form.leftField->text(),
-            form.rightField->text(),
-            form.topField->text(),
-            form.bottomField->text(),
-            QString::number(form.limitField->value()),
-            QString::number(form.redField->value()),
-            QString::number(form.greenField->value()),
-            QString::number(form.blueField->value())};
+    const WindowControls ui(form);
+    return {ui.leftField->text(),
+            ui.rightField->text(),
+            ui.topField->text(),
+            ui.bottomField->text(),
+            QString::number(ui.limitField->value()),
+            QString::number(ui.redField->value()),
+            QString::number(ui.greenField->value()),
+            QString::number(ui.blueField->value())};
 }

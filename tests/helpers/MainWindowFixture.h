@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "WindowControls.h"
 
 #include <QImage>
 #include <QStringList>
@@ -16,11 +17,17 @@ std::unique_ptr<MainWindow> startMainWindow(bool waitForFirstRender = true);
 bool waitUntilIdle(MainWindow &form, int timeoutMs = 60000);
 
 // A copy of the window's picture as it is now.
-QImage bitmapCopy(MainWindow &form);
+QImage bitmapCopy(const MainWindow &form);
+
+// The window's picture, for a test that plants a marker in it to see
+// whether a render draws over it, or empties it. The window shows it
+// read-only, but the picture itself is no constant: writing to it through
+// this reference is defined.
+Bitmap &writablePicture(MainWindow &form);
 
 // Sets the four coordinate texts and the limit.
 void setView(MainWindow &form, const QString &left, const QString &right, const QString &top,
-             const QString &bottom, int maxIter);
+             const QString &bottom, int limit);
 
 // The eight fields of a view as texts, in the position file's order:
 

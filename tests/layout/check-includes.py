@@ -5,7 +5,8 @@
   and no Qt header.
 - A header of core/ is included with its folder ("deep/DeepView.h"), and a
   room of core/ includes only itself and the rooms before it in ROOMS.
-- No two files of the tree include each other, directly or through others.
+- No two files of the tree include each other, directly or through others,
+  and no two units (a header with its source) need each other.
 
 Usage: check-includes.py [SOURCE_ROOT]; exits 1 and lists every breach.
 """
@@ -25,6 +26,31 @@ def sources(root):
             for name in sorted(names):
                 if name.endswith((".h", ".cpp")):
                     yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def circles(nodes, graph, what):
+    """One breach for each back edge a depth-first search from every node finds."""
+    found, state = [], {}
+    for start in nodes:
+        if state.get(start):
+            continue
+        stack = [(start, iter(graph[start]))]
+        path = [start]
+        state[start] = 1
+        while stack:
+            node, children = stack[-1]
+            child = next(children, None)
+            if child is None:
+                state[node] = 2
+                stack.pop()
+                path.pop()
+            elif state.get(child) == 1:
+                found.append(f"{what}: " + " -> ".join(path[path.index(child):] + [child]))
+            elif not state.get(child):
+                state[child] = 1
+                stack.append((child, iter(graph[child])))
+                path.append(child)
+    return found
 
 
 def main():
@@ -66,28 +92,16 @@ def main():
                 room, to_room = f.split("/")[1], target.split("/")[1]
                 if room in ROOMS and to_room in ROOMS and ROOMS.index(to_room) > ROOMS.index(room):
                     breaches.append(f'{f}: core/{room}/ includes core/{to_room}/, a room above it ("{name}")')
-    # Include circles, by depth-first search from every file.
-    state = {}
-    for start in files:
-        if state.get(start):
-            continue
-        stack = [(start, iter(graph[start]))]
-        path = [start]
-        state[start] = 1
-        while stack:
-            node, children = stack[-1]
-            child = next(children, None)
-            if child is None:
-                state[node] = 2
-                stack.pop()
-                path.pop()
-            elif state.get(child) == 1:
-                circle = path[path.index(child):] + [child]
-                breaches.append("include circle: " + " -> ".join(circle))
-            elif not state.get(child):
-                state[child] = 1
-                stack.append((child, iter(graph[child])))
-                path.append(child)
+    # Include circles, first between files, then between units: a unit is
+    # a header and its source (deep/DeepView.h and .cpp), so that a source
+    # that includes a header which needs the source's own header back is a
+    # circle too, though no file includes itself.
+    breaches += circles(files, graph, "include circle")
+    unit = lambda f: os.path.splitext(f)[0]
+    unit_graph = {}
+    for f in files:
+        unit_graph.setdefault(unit(f), set()).update(unit(t) for t in graph[f] if unit(t) != unit(f))
+    breaches += circles(sorted(unit_graph), {u: sorted(ts) for u, ts in unit_graph.items()}, "unit circle")
     for b in breaches:
         print(b)
     print(f"{len(files)} files, {sum(map(len, graph.values()))} includes, {len(breaches)} breaches")

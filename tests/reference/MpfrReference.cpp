@@ -22,7 +22,7 @@ void gridPoint(mpfr_t result, mpfr_srcptr a, mpfr_srcptr b, int k, int n)
 
 } // namespace
 
-std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std::int32_t maxIter,
+std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std::int32_t limit,
                                mpfr_prec_t precision, int width, int height)
 {
     mpfr_t left, right, top, bottom;
@@ -57,7 +57,7 @@ std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std
             break;
         }
         ++i;
-    } while (i < maxIter);
+    } while (i < limit);
 
     mpfr_clears(cr, ci, zr, zi, zr2, zi2, t, left, right, top, bottom, static_cast<mpfr_ptr>(nullptr));
     return result;

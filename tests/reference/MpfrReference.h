@@ -22,7 +22,7 @@ inline constexpr std::int32_t kMpfrReferenceNoEscape = -1;
 // each operation rounded to precision bits.
 // Returns the number of steps of z <- z^2 + c from z = 0 before the one
 // after which |z|^2 > 4 (so 0 when the first step escapes), or
-// kMpfrReferenceNoEscape when none of the first maxIter steps does. A limit
+// kMpfrReferenceNoEscape when none of the first limit steps does. A limit
 // of 1 or less still runs one step.
-std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std::int32_t maxIter,
+std::int32_t mpfrReferenceStep(const MpfrCornerTexts &corners, int x, int y, std::int32_t limit,
                                mpfr_prec_t precision, int width = 600, int height = 600);

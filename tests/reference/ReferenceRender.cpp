@@ -13,7 +13,7 @@ double columnFraction(int x, int width)
 
 // The escape-time loop as a render describes it, for one pixel of the column
 // whose fraction is fx, in an image height rows high.
-std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIter, int height = kSize)
+std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t limit, int height = kSize)
 {
     long double zr = 0, zi = 0;
     std::int32_t i = 0;
@@ -25,7 +25,7 @@ std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIt
         if (zr * zr + zi * zi > 4)
             return i;
         ++i;
-    } while (i < maxIter);
+    } while (i < limit);
     return kReferenceNoEscape;
 }
 
@@ -33,7 +33,7 @@ std::int32_t stepAt(const ReferenceGrid &g, double fx, int y, std::int32_t maxIt
 // wraps around in 32 bits: the low bytes are the same.
 QRgb colourOf(const ReferenceView &v, std::int32_t i)
 {
-    const std::int32_t divisor = v.maxIter <= 255 ? v.maxIter : v.maxIter % 255;
+    const std::int32_t divisor = v.limit <= 255 ? v.limit : v.limit % 255;
     // A remainder of 0 colours as 255 div 255 would.
     const std::int64_t k = divisor == 0 ? 1 : 255 / divisor;
     const std::int64_t product = k * i;
@@ -51,17 +51,16 @@ ReferenceGrid referenceGridOf(long double left, long double right, long double t
             static_cast<double>(top)};
 }
 
-std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t maxIter, int width,
-                           int height)
+std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t limit, int width, int height)
 {
-    return stepAt(grid, columnFraction(x, width), y, maxIter, height);
+    return stepAt(grid, columnFraction(x, width), y, limit, height);
 }
 
-void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t maxIter, std::int32_t *steps)
+void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t limit, std::int32_t *steps)
 {
     const double fx = columnFraction(x, kSize);
     for (int y = 0; y < kSize; ++y)
-        steps[y] = stepAt(grid, fx, y, maxIter);
+        steps[y] = stepAt(grid, fx, y, limit);
 }
 
 QRgb referenceColour(const ReferenceView &view, std::int32_t step)
@@ -72,7 +71,7 @@ QRgb referenceColour(const ReferenceView &view, std::int32_t step)
 QRgb referencePixel(const ReferenceView &v, int x, int y, int width, int height)
 {
     const std::int32_t step =
-        referenceStep(referenceGridOf(v.left, v.right, v.top, v.bottom), x, y, v.maxIter, width, height);
+        referenceStep(referenceGridOf(v.left, v.right, v.top, v.bottom), x, y, v.limit, width, height);
     return step == kReferenceNoEscape ? qRgb(0, 0, 0) : colourOf(v, step);
 }
 

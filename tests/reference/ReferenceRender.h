@@ -12,7 +12,7 @@
 // A view: the four coordinate values, the limit and the scheme's indices.
 struct ReferenceView {
     long double left, right, top, bottom;
-    std::int32_t maxIter;
+    std::int32_t limit;
     int r = 1, g = 2, b = 3;
 };
 
@@ -30,13 +30,13 @@ inline constexpr std::int32_t kReferenceNoEscape = -1;
 // The step at which pixel (x, y) of a width x height image escapes, or
 // kReferenceNoEscape: its point is x/width of the way across and y/height
 // down. A limit of 1 or less still runs one step.
-std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t maxIter, int width = 600,
+std::int32_t referenceStep(const ReferenceGrid &grid, int x, int y, std::int32_t limit, int width = 600,
                            int height = 600);
 
 // referenceStep of every row of column x, into steps[0..599]. Nothing is
 // hoisted out of the loop but the column fraction, so that benchmarks can
 // time it as the plain loop.
-void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t maxIter, std::int32_t *steps);
+void referenceColumn(const ReferenceGrid &grid, int x, std::int32_t limit, std::int32_t *steps);
 
 // The colour of an escape step under the view's limit and scheme (its
 // coordinates are not used); black for kReferenceNoEscape.

@@ -12,7 +12,7 @@ struct ViewEdges {
 // The edges and the width and height that the renderer and the zoom take
 // from them: right - left and bottom - top, subtracted in extended and
 // stored as double.
-struct ViewWindow {
+struct ViewRect {
     ViewEdges edges;
     double dx = 0, dy = 0;
 };
@@ -22,8 +22,8 @@ struct ViewWindow {
 // bottom and top, then the height. So the first bad text in that order is
 // the one reported (ConvertError), and a width that does not fit a double
 // (FloatOverflowError) is reported before the bottom and top are read.
-ViewWindow readViewWindow(std::string_view left, std::string_view right, std::string_view top,
-                          std::string_view bottom);
+ViewRect readViewRect(std::string_view left, std::string_view right, std::string_view top,
+                      std::string_view bottom);
 // As above, with the given separator.
-ViewWindow readViewWindow(std::string_view left, std::string_view right, std::string_view top,
-                          std::string_view bottom, std::string_view separator);
+ViewRect readViewRect(std::string_view left, std::string_view right, std::string_view top,
+                      std::string_view bottom, std::string_view separator);

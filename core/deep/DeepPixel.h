@@ -1,0 +1,39 @@
+#pragma once
+
+#include "deep/ReferenceOrbit.h"
+
+#include <cstdint>
+
+// What the deep path's inner loops (DeepEscapeLoops.h) work on: one pixel's
+// perturbation state between two slices, and the orbit and offsets they
+// read. DeepColumnEscaper.h tells the method.
+
+// The pixel in flight between two slices.
+struct DeepPixel {
+    long double dr = 0, di = 0; // d_n
+    std::int32_t n = 0;         // index into the orbit
+    std::int32_t i = 0;         // steps run
+    int row = -1;
+};
+
+// What the loop reads.
+struct DeepFeed {
+    const ReferenceOrbit::Point *orbit = nullptr;
+    std::int32_t lastIndex = 0; // of the stored orbit, >= 1
+    long double dcr = 0;        // Re dc of the column
+    const long double *dci = nullptr;
+    std::int32_t limit = 1;
+};
+
+namespace DeepEscape {
+
+// 4 - 2^-50, exact in a double: the test excess + kRebaseFour < |d|^2 lets
+// through every pixel with |z|^2 < |d|^2. Its error against |z|^2 is at
+// most 2^-61 from the roundings near -4 and 2^-52 |Z| |d| from the double
+// 2 Z in 2 Re(conj(Z) d); with |Z| <= |z| + |d| < 2 |d| that is below
+// 2^-61 + 2^-51 |d|^2, within the margin for every |d| < 1 and otherwise
+// off only where |z| and |d| agree to 2^-51, where either way is right.
+// Candidates are rare: only where |z| < |d| or |z| < 2^-25, about.
+inline constexpr double kRebaseFour = 4 - 0x1p-50;
+
+} // namespace DeepEscape

@@ -1,0 +1,197 @@
+#include "engine/RenderEngine.h"
+
+#include "deep/DeepView.h"
+#include "engine/ColumnCursor.h"
+#include "kernel/EscapeKernel.h"
+#include "numeric/Extended.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint8_t lowByte(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
+}
+
+// One call of render(): the view's values as the workers take them, the
+// limit in force and the pacing.
+class Render {
+public:
+    Render(RenderWorkers &workers, const RenderSettings &settings, RenderHooks &hooks, const ParsedView &view)
+        : m_workers(workers), m_settings(settings), m_hooks(hooks),
+          m_scheme(lowByte(view.fields.scheme[ViewFields::kRed]),
+                   lowByte(view.fields.scheme[ViewFields::kGreen]),
+                   lowByte(view.fields.scheme[ViewFields::kBlue])),
+          m_colours(static_cast<std::size_t>(std::min(settings.bandRows, settings.height)))
+    {
+    }
+
+    bool run(const ParsedView &view);
+
+private:
+    bool drawBand(int top, int rows);
+    bool drawColumn(ColumnCursor &cursor, int x, const ImageFrame &band);
+    void handOn(const ColumnCursor &cursor, int x, const ImageFrame &band, int first, int done);
+    bool paceDue() const { return Clock::now() - m_lastPace >= m_settings.paceInterval; }
+    bool pace(int x, int y);
+    bool completeOrbit(DeepView &deep, std::int32_t limit);
+    bool coverLimit(std::int32_t limit);
+
+    RenderWorkers &m_workers;
+    const RenderSettings &m_settings;
+    RenderHooks &m_hooks;
+    ColourScheme m_scheme;
+    // What the columns are computed from. Its deep view is m_deep, or its
+    // extended copy once the limit rose past the orbit; the job and whoever
+    // computes with it hold it too.
+    RenderWorkers::View m_workView;
+    std::shared_ptr<DeepView> m_deep;
+    // The limit in force: the view's, or the last that pace() answered.
+    std::int32_t m_limit = 0;
+    Clock::time_point m_lastPace;
+    std::vector<Rgb> m_colours; // one column of a band
+};
+
+bool Render::run(const ParsedView &view)
+{
+    // The values are taken in the order their first failure is the one
+    // reported: the width and height were read with the view, the left and
+    // top edges come next, then the limit.
+    m_workView.dx = view.rect.dx;
+    m_workView.dy = view.rect.dy;
+    m_workView.left = toDoubleChecked(view.rect.edges.left);
+    m_workView.top = toDoubleChecked(view.rect.edges.top);
+    m_limit = view.limit();
+    m_hooks.valuesTaken(m_limit);
+    if (view.deep) {
+        const ParsedView::DeepCorners &c = *view.deep;
+        m_deep =
+            std::make_shared<DeepView>(c.left, c.right, c.top, c.bottom, m_limit,
+                                       ReferenceOrbit::kMaxStoredSteps, m_settings.width, m_settings.height);
+    }
+    m_hooks.started();
+    m_lastPace = Clock::now();
+    if (m_deep && !completeOrbit(*m_deep, m_limit))
+        return false;
+    m_workView.deep = m_deep;
+    for (int top = 0; top < m_settings.height; top += m_settings.bandRows)
+        if (!drawBand(top, std::min(m_settings.bandRows, m_settings.height - top)))
+            return false;
+    return true;
+}
+
+bool Render::drawBand(int top, int rows)
+{
+    const ImageFrame band{m_settings.width, m_settings.height, top, rows};
+    m_workView.frame = band;
+    const std::int32_t limit = m_limit;
+    if (!coverLimit(limit))
+        return false;
+    ColumnCursor cursor(m_workers, m_workView, limit);
+    m_hooks.bandStarted(band);
+    for (int x = 0; x < band.width; ++x)
+        if (!drawColumn(cursor, x, band))
+            return false;
+    return true;
+}
+
+bool Render::drawColumn(ColumnCursor &cursor, int x, const ImageFrame &band)
+{
+    const std::int32_t limit = m_limit;
+    if (!coverLimit(limit))
+        return false;
+    cursor.startColumn(x, limit, m_workView);
+    int y = 0;
+    while (y < band.bandRows) {
+        const int done = cursor.advance(y, m_lastPace + m_settings.paceInterval);
+        if (y < done) {
+            handOn(cursor, x, band, y, done);
+            y = done;
+        }
+        if (y < band.bandRows && paceDue()) {
+            if (!pace(x, band.bandTop + y))
+                return false;
+            // The pixel in progress and those below it start again with
+            // the new limit; pace() may change it once more while the
+            // orbit extends, which the next pace sees.
+            if (m_limit != cursor.limit()) {
+                const std::int32_t newLimit = m_limit;
+                if (!coverLimit(newLimit))
+                    return false;
+                cursor.restartFrom(y, newLimit, m_workView);
+            }
+        }
+    }
+    if (m_hooks.columnDone(x, band) || paceDue())
+        return pace(RenderHooks::kNoPixel, RenderHooks::kNoPixel);
+    return true;
+}
+
+void Render::handOn(const ColumnCursor &cursor, int x, const ImageFrame &band, int first, int done)
+{
+    m_scheme.prepare(m_limit);
+    for (int y = first; y < done; ++y) {
+        const std::int32_t step = cursor.step(y);
+        m_colours[static_cast<std::size_t>(y)] =
+            step == Escape::kNoEscape ? Rgb{} : m_scheme.preparedColourOf(step);
+    }
+    m_hooks.pixelsReady(x, band.bandTop + first, done - first, m_colours.data() + first);
+}
+
+bool Render::pace(int x, int y)
+{
+    const RenderHooks::Pace answer = m_hooks.pace(x, y);
+    m_lastPace = Clock::now();
+    if (answer.abandoned)
+        return false;
+    if (answer.limit)
+        m_limit = *answer.limit;
+    return true;
+}
+
+// Computes the orbit for limit in slices, pacing as the pixels do. False
+// when the render was abandoned.
+bool Render::completeOrbit(DeepView &deep, std::int32_t limit)
+{
+    m_hooks.orbitStarted();
+    while (!deep.advance(deep.orbitSliceSteps())) {
+        if (!paceDue())
+            continue;
+        m_hooks.orbitProgress(static_cast<std::int64_t>(deep.orbit().coveredLimit()), limit);
+        if (!pace(RenderHooks::kNoPixel, RenderHooks::kNoPixel))
+            return false;
+    }
+    m_hooks.orbitFinished();
+    return true;
+}
+
+// A deep view's orbit runs as far as the pixels of limit need, extended on
+// a copy while the job goes on with the one it has. pace() may change the
+// limit in force meanwhile; the render looks at it again at its next pace.
+// False when the render was abandoned.
+bool Render::coverLimit(std::int32_t limit)
+{
+    if (!m_deep || m_deep->covers(limit))
+        return true;
+    auto extended = std::make_shared<DeepView>(*m_deep);
+    extended->setLimit(limit);
+    if (!completeOrbit(*extended, limit))
+        return false;
+    m_deep = std::move(extended);
+    m_workView.deep = m_deep;
+    return true;
+}
+
+} // namespace
+
+bool render(RenderWorkers &workers, const ParsedView &view, const RenderSettings &settings,
+            RenderHooks &hooks)
+{
+    Render render(workers, settings, hooks, view);
+    return render.run(view);
+}

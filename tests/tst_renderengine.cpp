@@ -1,0 +1,364 @@
+// The render engine's contract with its front-ends: every pixel handed on
+// once, in order, in the colours of the steps one ColumnEscaper gives on its
+// own; a limit answered by pace() holding from the pixel in progress on, a
+// deep view's orbit extended for it; abandonment at once; the view's errors
+// before or after valuesTaken() as the window's history needs them.
+
+#include "base/Errors.h"
+#include "colour/ColourScheme.h"
+#include "engine/RenderEngine.h"
+#include "engine/RenderWorkers.h"
+#include "kernel/ColumnEscaper.h"
+#include "text/DecimalSeparator.h"
+
+#include <QTest>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kNoColour = -1;
+
+// The fields of a view; texts with '.' are written with the separator in force.
+ViewFields fieldsOf(const char *left, const char *right, const char *top, const char *bottom,
+                    std::int32_t limit)
+{
+    ViewFields fields;
+    fields.coordinates = {left, right, top, bottom};
+    const std::string &separator = decimalSeparator();
+    for (std::string &text : fields.coordinates)
+        for (std::size_t at = text.find('.'); at != std::string::npos;
+             at = text.find('.', at + separator.size()))
+            text.replace(at, 1, separator);
+    fields.limit = limit;
+    fields.scheme = {1, 2, 3};
+    return fields;
+}
+
+// Colours as one number each, kNoColour where nothing was handed on.
+std::int32_t packed(Rgb c)
+{
+    return c.r << 16 | c.g << 8 | c.b;
+}
+
+// What a front-end saw of one render.
+class Recorder : public RenderHooks {
+public:
+    Recorder(int width, int height)
+        : width(width), colours(static_cast<std::size_t>(width * height), kNoColour)
+    {
+    }
+
+    int width;
+    std::vector<std::int32_t> colours; // row-major
+    int handedOn = 0, handedTwice = 0, outOfOrder = 0;
+    int paces = 0, orbitStarts = 0;
+    // The answer to a pace, by its number from 1, and where that pace was.
+    std::function<Pace(int number, int x, int y)> answer;
+    std::vector<std::string> events;
+    bool columnDoneAsks = false;
+
+    Pace pace(int x, int y) override
+    {
+        ++paces;
+        events.push_back(y == kNoPixel ? "pace" : "pace pixel");
+        return answer ? answer(paces, x, y) : Pace{};
+    }
+    void valuesTaken(std::int32_t) override { events.push_back("values"); }
+    void started() override { events.push_back("started"); }
+    void bandStarted(const ImageFrame &band) override
+    {
+        QCOMPARE(band.bandTop, m_bandTop + m_bandRows);
+        m_bandTop = band.bandTop;
+        m_bandRows = band.bandRows;
+        m_x = 0;
+        m_nextRow = band.bandTop;
+    }
+    void pixelsReady(int x, int firstRow, int rows, const Rgb *c) override
+    {
+        events.push_back("pixels");
+        if (x != m_x || firstRow != m_nextRow)
+            ++outOfOrder;
+        m_nextRow = firstRow + rows;
+        for (int i = 0; i < rows; ++i) {
+            std::int32_t &cell = colours[static_cast<std::size_t>((firstRow + i) * width + x)];
+            handedTwice += cell != kNoColour;
+            cell = packed(c[i]);
+            ++handedOn;
+        }
+    }
+    bool columnDone(int x, const ImageFrame &band) override
+    {
+        events.push_back("column");
+        if (x != m_x || m_nextRow != band.bandTop + band.bandRows)
+            ++outOfOrder;
+        ++m_x;
+        m_nextRow = band.bandTop;
+        return columnDoneAsks;
+    }
+    void orbitStarted() override { ++orbitStarts; }
+
+private:
+    int m_bandTop = 0, m_bandRows = 0, m_x = 0, m_nextRow = 0;
+};
+
+// The colours one ColumnEscaper gives on its own for the extended view,
+// row-major: the reference the engine must meet.
+std::vector<std::int32_t> referenceColours(const ViewFields &fields, int width, int height,
+                                           std::int32_t limit)
+{
+    const ParsedView view = parseView(fields);
+    ColourScheme scheme(1, 2, 3);
+    std::vector<std::int32_t> colours(static_cast<std::size_t>(width * height));
+    for (int x = 0; x < width; ++x) {
+        ColumnEscaper escaper;
+        escaper.start(Escape::column(x, view.rect.dx, view.rect.dy, static_cast<double>(view.rect.edges.left),
+                                     static_cast<double>(view.rect.edges.top), width, height),
+                      0, limit, 0, height);
+        escaper.advance(UINT64_MAX);
+        for (int y = 0; y < height; ++y) {
+            const std::int32_t step = escaper.step(y);
+            colours[static_cast<std::size_t>(y * width + x)] =
+                step == Escape::kNoEscape ? 0 : packed(scheme.colourOf(step, limit));
+        }
+    }
+    return colours;
+}
+
+// The first pixel (row-major index) where two images differ, or -1.
+int firstDifference(const std::vector<std::int32_t> &a, const std::vector<std::int32_t> &b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+const char *const kSeahorse[] = {"-0.7459", "-0.7449", "0.1", "0.101"};
+
+} // namespace
+
+class RenderEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyPixelOnceInOrder_data();
+    void everyPixelOnceInOrder();
+    void limitFromPaceHoldsFromThePixelInProgress_data();
+    void limitFromPaceHoldsFromThePixelInProgress();
+    void abandonedRenderHandsOnNothingMore();
+    void raisedDeepLimitExtendsTheOrbit();
+    void errorsBeforeOrAfterTheValuesAreTaken_data();
+    void errorsBeforeOrAfterTheValuesAreTaken();
+};
+
+void RenderEngineTest::everyPixelOnceInOrder_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bandRows");
+    QTest::addColumn<QString>("separator");
+    for (const unsigned threads : {1u, 3u}) {
+        QTest::addRow("%u threads, the window's one band", threads) << threads << 600 << 600 << 600 << ",";
+        QTest::addRow("%u threads, bands of 97 rows", threads) << threads << 600 << 600 << 97 << ".";
+        QTest::addRow("%u threads, 150 x 97, bands of 40", threads) << threads << 150 << 97 << 40 << ",";
+    }
+}
+
+void RenderEngineTest::everyPixelOnceInOrder()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bandRows);
+    QFETCH(QString, separator);
+    setDecimalSeparator(separator.toStdString());
+    const ViewFields fields = fieldsOf(kSeahorse[0], kSeahorse[1], kSeahorse[2], kSeahorse[3], 400);
+    RenderWorkers workers(threads);
+    Recorder recorder(width, height);
+    // Every second column asks for a pace, as the window's refresh does.
+    recorder.columnDoneAsks = true;
+    QVERIFY(render(workers, parseView(fields),
+                   RenderSettings{width, height, bandRows, std::chrono::milliseconds(1)}, recorder));
+    QCOMPARE(recorder.handedTwice, 0);
+    QCOMPARE(recorder.outOfOrder, 0);
+    QCOMPARE(recorder.handedOn, width * height);
+    QCOMPARE(firstDifference(recorder.colours, referenceColours(fields, width, height, 400)), -1);
+    // A column that asks for a pace gets one before anything else happens.
+    for (std::size_t i = 0; i + 1 < recorder.events.size(); ++i)
+        if (recorder.events[i] == "column")
+            QCOMPARE(recorder.events[i + 1], std::string("pace"));
+    QCOMPARE(recorder.events.front(), std::string("values"));
+    QCOMPARE(recorder.events[1], std::string("started"));
+}
+
+void RenderEngineTest::limitFromPaceHoldsFromThePixelInProgress_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int>("fromColumn"); // the first pace at or past this column answers the new limit
+    QTest::addColumn<bool>("inColumn");  // a pace with a pixel in progress, or one after a column
+    for (const unsigned threads : {1u, 4u}) {
+        QTest::addRow("%u threads, early, in a column", threads) << threads << 0 << true;
+        QTest::addRow("%u threads, late, in a column", threads) << threads << 70 << true;
+        QTest::addRow("%u threads, after a column", threads) << threads << 5 << false;
+    }
+}
+
+void RenderEngineTest::limitFromPaceHoldsFromThePixelInProgress()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(int, fromColumn);
+    QFETCH(bool, inColumn);
+    setDecimalSeparator(",");
+    constexpr int kSide = 120;
+    // A limit high enough that a column takes many slices on one thread,
+    // lowered below the steps of many pixels.
+    constexpr std::int32_t kOld = 30000, kNew = 2000;
+    const ViewFields fields = fieldsOf(kSeahorse[0], kSeahorse[1], kSeahorse[2], kSeahorse[3], kOld);
+    RenderWorkers workers(threads);
+    Recorder recorder(kSide, kSide);
+    recorder.columnDoneAsks = !inColumn;
+    // Where the new limit starts: the pixel in progress, or the next column.
+    std::optional<int> from; // column-major index
+    recorder.answer = [&](int, int x, int y) -> RenderHooks::Pace {
+        if (from || (y == RenderHooks::kNoPixel) == inColumn)
+            return {};
+        // After a column, the next one starts with the new limit.
+        const int column = y == RenderHooks::kNoPixel ? recorder.handedOn / kSide : x;
+        if (column < fromColumn)
+            return {};
+        from = y == RenderHooks::kNoPixel ? column * kSide : x * kSide + y;
+        return {false, kNew};
+    };
+    // Paces are due all the time: a slice of work between each.
+    QVERIFY(render(workers, parseView(fields),
+                   RenderSettings{kSide, kSide, kSide, std::chrono::milliseconds(0)}, recorder));
+    QVERIFY2(from, "no pace answered the new limit");
+    QCOMPARE(recorder.handedTwice, 0);
+    const std::vector<std::int32_t> before = referenceColours(fields, kSide, kSide, kOld);
+    const std::vector<std::int32_t> after = referenceColours(fields, kSide, kSide, kNew);
+    for (int x = 0; x < kSide; ++x)
+        for (int y = 0; y < kSide; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y * kSide + x);
+            const bool changed = x * kSide + y >= *from;
+            if (recorder.colours[i] != (changed ? after : before)[i])
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2), %3 the change at %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(changed ? "after" : "before")
+                                     .arg(*from)));
+        }
+}
+
+void RenderEngineTest::abandonedRenderHandsOnNothingMore()
+{
+    const ViewFields fields = fieldsOf("-2", "0.5", "-1.25", "1.25", 5000);
+    for (const unsigned threads : {1u, 3u}) {
+        RenderWorkers workers(threads);
+        Recorder recorder(kImageSize, kImageSize);
+        std::size_t eventsAtAbandon = 0;
+        recorder.answer = [&](int number, int, int) -> RenderHooks::Pace {
+            if (number < 4)
+                return {};
+            eventsAtAbandon = recorder.events.size();
+            return {true, std::nullopt};
+        };
+        QVERIFY(!render(workers, parseView(fields),
+                        RenderSettings{.paceInterval = std::chrono::milliseconds(0)}, recorder));
+        QCOMPARE(recorder.paces, 4);
+        QCOMPARE(recorder.events.size(), eventsAtAbandon);
+        QVERIFY(recorder.handedOn < kImageSize * kImageSize);
+        QCOMPARE(workers.computingWorkers() >= 0, true);
+    }
+}
+
+void RenderEngineTest::raisedDeepLimitExtendsTheOrbit()
+{
+    // 1e-20 wide in the neck at -0.75 + 0.001i, past the extended path: its
+    // points escape after about pi / 0.001 steps, so at a limit of 100 the
+    // reference orbit has not escaped and a limit of 4000 must extend it.
+    setDecimalSeparator(".");
+    const ViewFields fields =
+        fieldsOf("-0.75", "-0.74999999999999999999", "0.001", "0.00100000000000000001", 100);
+    const ParsedView view = parseView(fields);
+    QVERIFY(view.isDeep());
+    constexpr int kSide = 48;
+    const RenderSettings settings{kSide, kSide, kSide, std::chrono::milliseconds(0)};
+    RenderWorkers workers(3);
+    // A straight render at either limit.
+    const auto straight = [&](std::int32_t limit) {
+        ViewFields f = fields;
+        f.limit = limit;
+        Recorder r(kSide, kSide);
+        render(workers, parseView(f), settings, r);
+        return r.colours;
+    };
+    const std::vector<std::int32_t> low = straight(100), high = straight(4000);
+    QVERIFY(firstDifference(low, high) >= 0);
+
+    Recorder recorder(kSide, kSide);
+    recorder.columnDoneAsks = true;
+    std::optional<int> from;
+    recorder.answer = [&](int, int x, int y) -> RenderHooks::Pace {
+        const int column = y == RenderHooks::kNoPixel ? recorder.handedOn / kSide : x;
+        if (from || column < kSide / 3)
+            return {};
+        from = y == RenderHooks::kNoPixel ? column * kSide : x * kSide + y;
+        return {false, 4000};
+    };
+    QVERIFY(render(workers, view, settings, recorder));
+    QVERIFY(from);
+    QCOMPARE(recorder.orbitStarts, 2);
+    for (int x = 0; x < kSide; ++x)
+        for (int y = 0; y < kSide; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y * kSide + x);
+            QCOMPARE(recorder.colours[i], (x * kSide + y >= *from ? high : low)[i]);
+        }
+}
+
+void RenderEngineTest::errorsBeforeOrAfterTheValuesAreTaken_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("events");
+    // A left edge beyond a double fails as its value is read, before the
+    // limit is taken; a deep view too narrow after it, before the render
+    // starts: the window's limit and history follow that order.
+    QTest::newRow("left beyond a double")
+        << QStringList{"1e400", "1e400", "0", "1"} << "FloatOverflowError" << QStringList{};
+    QTest::newRow("top beyond a double")
+        << QStringList{"0", "1", "-1e400", "-1e400"} << "FloatOverflowError" << QStringList{};
+    QTest::newRow("too deep") << QStringList{"0.1", "0.1" + QString(4500, u'0') + "1", "0", "1e-4500"}
+                              << "DeepViewTooDeepError" << QStringList{"values"};
+}
+
+void RenderEngineTest::errorsBeforeOrAfterTheValuesAreTaken()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, error);
+    QFETCH(QStringList, events);
+    setDecimalSeparator(".");
+    const ViewFields fields =
+        fieldsOf(qPrintable(texts[0]), qPrintable(texts[1]), qPrintable(texts[2]), qPrintable(texts[3]), 100);
+    RenderWorkers workers(2);
+    Recorder recorder(4, 4);
+    QString thrown;
+    try {
+        render(workers, parseView(fields), RenderSettings{4, 4, 4}, recorder);
+    } catch (const FloatOverflowError &) {
+        thrown = "FloatOverflowError";
+    } catch (const DeepViewTooDeepError &) {
+        thrown = "DeepViewTooDeepError";
+    }
+    QCOMPARE(thrown, error);
+    QStringList seen;
+    for (const std::string &event : recorder.events)
+        seen << QString::fromStdString(event);
+    QCOMPARE(seen, events);
+}
+
+QTEST_GUILESS_MAIN(RenderEngineTest)
+#include "tst_renderengine.moc"
