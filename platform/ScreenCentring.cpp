@@ -42,6 +42,7 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
             if (!event->spontaneous()) {
                 centre();
                 m_waitingForFrame = true;
+                m_exposedSinceShow = false;
                 m_retriesLeft = kRetries;
                 m_retry.start();
                 QWindow *handle = m_window->windowHandle();
@@ -64,8 +65,9 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
-        // The window manager frames a window before it first shows it, and
-        // need not move it in doing so; the first exposure comes after.
+        // The window manager frames and places a window before it shows it,
+        // and need not move it in doing so; the exposure comes after.
+        m_exposedSinceShow = true;
         centreOnceFramed();
     }
     return QObject::eventFilter(watched, event);
@@ -98,16 +100,18 @@ bool ScreenCentring::isCentred() const
     return framed.topLeft() == centredTopLeft(screen->availableGeometry(), framed.size());
 }
 
-// Once the frame is known and the window sits centred by it, the window is
-// the user's to move.
+// Once the frame is known and the window, mapped by the window manager,
+// sits centred by it, the window is the user's to move.
 void ScreenCentring::centreOnceFramed()
 {
     if (!m_waitingForFrame || frame().size() == m_window->size())
         return;
-    if (isCentred()) {
-        m_waitingForFrame = false;
-        m_retry.stop();
+    if (!isCentred()) {
+        centre();
         return;
     }
-    centre();
+    if (m_exposedSinceShow) {
+        m_waitingForFrame = false;
+        m_retry.stop();
+    }
 }

@@ -33,6 +33,11 @@ private:
     QWidget *m_window;
     QPointer<QWindow> m_watchedWindow;
     bool m_waitingForFrame = false;
+    // The window manager has mapped the window since it was last shown. Until
+    // then the frame Qt reports is what it asked for, not where the window
+    // manager will put it: a window shown again keeps its old frame size, and
+    // the manager may still place it elsewhere as it maps it.
+    bool m_exposedSinceShow = false;
     // Looks again for the frame for a while after each show: a window
     // manager under load may frame and place the window after the events
     // that would tell.
