@@ -13,15 +13,18 @@
 namespace DeepEscapeLoops {
 
 inline constexpr std::int32_t kStillRunning = -2;
+// The pixel met a decision that its error bound leaves open
+// (DeepCertainty.h): its result is for DeepRedo to find.
+inline constexpr std::int32_t kUnsure = -3;
 
-// Plain C++.
-std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed,
-                         std::uint64_t maxSteps);
+// Plain C++, carrying the error bound: every result it returns is certain,
+// or it returns kUnsure.
+std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 // Hand-scheduled x87 code, where the target has it (hasX87()); otherwise
-// runPortable.
-std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed,
-                    std::uint64_t maxSteps);
+// runPortable. It does not carry the bound yet: it never returns kUnsure,
+// and its results are runPortable's wherever that one's are certain.
+std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 bool hasX87();
 
@@ -30,7 +33,6 @@ bool hasX87();
 // that ends and returns 1 + 2k when pixel k escaped (its escape step is its
 // i, and the step that escaped is not counted in it), 2 + 2k when it
 // reached the limit; 0 when the rounds ran out.
-int runX87Pair(DeepPixel (&pixels)[2], const DeepFeed &feed,
-               std::int32_t maxRounds);
+int runX87Pair(DeepPixel (&pixels)[2], const DeepFeed &feed, std::int32_t maxRounds);
 
 } // namespace DeepEscapeLoops

@@ -1,0 +1,188 @@
+// Deep pixels against the plain per-pixel MPFR loop where rounding matters
+// most: chaotic views beside Misiurewicz points (preperiodic points, where
+// the orbit's derivative grows at every step), a spiral's centre, and the
+// needle. The portable path carries the error bound and computes its
+// unsure pixels again (DeepCertainty.h, DeepRedo.h): whole blocks of its
+// pixels must equal the MPFR loop wherever that one decides (the same
+// result at the reference precision and at twice it).
+#include "MpfrReference.h"
+#include "deep/DeepColumnEscaper.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The four corners of a square side wide about (re, im) + (shiftRe,
+// shiftIm) side, as exact hexadecimal texts at bits.
+MpfrCornerTexts cornersOf(std::vector<std::string> &texts, const char *re, const char *im, const char *side,
+                          double shiftRe, double shiftIm, mpfr_prec_t bits)
+{
+    MpfrValue centreRe(bits), centreIm(bits), width(bits), shift(bits);
+    mpfr_set_str(centreRe.get(), re, 10, MPFR_RNDN);
+    mpfr_set_str(centreIm.get(), im, 10, MPFR_RNDN);
+    mpfr_set_str(width.get(), side, 10, MPFR_RNDN);
+    mpfr_mul_d(shift.get(), width.get(), shiftRe, MPFR_RNDN);
+    mpfr_add(centreRe.get(), centreRe.get(), shift.get(), MPFR_RNDN);
+    mpfr_mul_d(shift.get(), width.get(), shiftIm, MPFR_RNDN);
+    mpfr_add(centreIm.get(), centreIm.get(), shift.get(), MPFR_RNDN);
+    mpfr_div_2ui(width.get(), width.get(), 1, MPFR_RNDN);
+    texts.clear();
+    for (const MpfrValue *centre : {&centreRe, &centreIm})
+        for (int sign : {-1, 1}) {
+            MpfrValue corner(bits);
+            if (sign < 0)
+                mpfr_sub(corner.get(), centre->get(), width.get(), MPFR_RNDN);
+            else
+                mpfr_add(corner.get(), centre->get(), width.get(), MPFR_RNDN);
+            char *hex = nullptr;
+            mpfr_asprintf(&hex, "%Ra", corner.get());
+            texts.emplace_back(hex);
+            mpfr_free_str(hex);
+        }
+    return {texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), bits};
+}
+
+MpfrValue read(const char *text, mpfr_prec_t bits)
+{
+    MpfrValue value(bits);
+    mpfr_set_str(value.get(), text, 0, MPFR_RNDN);
+    return value;
+}
+
+// Misiurewicz points found by Newton's method on z_{k+p}(c) = z_k(c),
+// preperiod k and period p, to 70 digits.
+const char kTipRe[] = "-0.1010963638456221610257854457386225654638054428262534838769311776607808"; // 4, 1
+const char kTipIm[] = "0.9562865108091415007710960577299774358098333365105291700343143215005247";
+const char kSeahorseRe[] =
+    "-0.7766105925997018565640395025529947493281703214398660009692436578520469"; // 23, 2
+const char kSeahorseIm[] = "0.13460896167502816605673727023305780954118749622040361733997923275544";
+const char kSpiralRe[] = "-0.7748681296456289251574194756197536874898721950957733731882924572054096"; // 20, 3
+const char kSpiralIm[] = "0.1346228068425293525850473677664601520233572586572244190697904789980091";
+const char kNeedleRe[] = "-1.543689012692076361570855971801747986525203297650983935240804037831169"; // 3, 1
+
+} // namespace
+
+class DeepCertaintyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void blocksAgreeWithMpfr_data()
+    {
+        QTest::addColumn<QString>("re");
+        QTest::addColumn<QString>("im");
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<double>("shiftRe"); // of the centre from the point, in sides
+        QTest::addColumn<double>("shiftIm");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("firstX"); // the block's first column and row
+        QTest::addColumn<int>("firstY");
+        QTest::addColumn<int>("size");
+
+        // Beside the seahorse valley's point: orbits of 3,000 to 7,000
+        // steps, where about one pixel in 3,000 comes out wrong without the
+        // bound. Each block holds two of them.
+        QTest::newRow("seahorse point, 1e-30")
+            << kSeahorseRe << kSeahorseIm << "1e-30" << 0.6 << -0.2 << 20000 << 464 << 530 << 32;
+        QTest::newRow("seahorse point, 1e-45")
+            << kSeahorseRe << kSeahorseIm << "1e-45" << 0.6 << -0.2 << 20000 << 160 << 344 << 32;
+        QTest::newRow("seahorse point, 1e-60")
+            << kSeahorseRe << kSeahorseIm << "1e-60" << 0.6 << -0.2 << 20000 << 256 << 326 << 32;
+        QTest::newRow("seahorse point, 1e-60, elsewhere")
+            << kSeahorseRe << kSeahorseIm << "1e-60" << 0.6 << -0.2 << 20000 << 320 << 160 << 32;
+        // Beside the tip of a filament: short orbits, all of them certain.
+        QTest::newRow("tip's point, 1e-30")
+            << kTipRe << kTipIm << "1e-30" << 0.7 << 0.3 << 10000 << 284 << 284 << 32;
+        // A spiral's centre, on the point itself.
+        QTest::newRow("spiral centre, 1e-45")
+            << kSpiralRe << kSpiralIm << "1e-45" << 0.0 << 0.0 << 10000 << 284 << 284 << 32;
+        // The needle, with the real axis through the block's row 16: its
+        // points lie on the needle, whose orbits the MPFR loop itself cannot
+        // decide (its two precisions disagree); the bound leaves all of them
+        // unsure and they are redone, as ties.
+        QTest::newRow("needle, 1e-40") << kNeedleRe << "0"
+                                       << "1e-40" << 0.3 << 0.0 << 10000 << 284 << 284 << 32;
+    }
+
+    void blocksAgreeWithMpfr()
+    {
+        QFETCH(QString, re);
+        QFETCH(QString, im);
+        QFETCH(QString, side);
+        QFETCH(double, shiftRe);
+        QFETCH(double, shiftIm);
+        QFETCH(int, limit);
+        QFETCH(int, firstX);
+        QFETCH(int, firstY);
+        QFETCH(int, size);
+        std::vector<std::string> texts;
+        const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
+                                                  side.toLatin1().constData(), shiftRe, shiftIm, 400);
+        DeepView view(read(corners.left, 400), read(corners.right, 400), read(corners.top, 400),
+                      read(corners.bottom, 400), limit);
+        while (!view.advance(view.orbitSliceSteps())) {
+        }
+        const mpfr_prec_t precision = view.precision();
+
+        std::vector<std::int32_t> fast, certain;
+        int redone = 0;
+        for (int x = firstX; x < firstX + size; ++x)
+            for (const auto path : {DeepColumnEscaper::Path::Fast, DeepColumnEscaper::Path::Portable}) {
+                DeepColumnEscaper escaper;
+                escaper.setPath(path);
+                escaper.start(view, x, 0, limit, firstY, size);
+                while (!escaper.finished())
+                    escaper.advance(Escape::kSliceSteps);
+                for (int y = 0; y < size; ++y)
+                    (path == DeepColumnEscaper::Path::Fast ? fast : certain).push_back(escaper.step(y));
+                if (path == DeepColumnEscaper::Path::Portable)
+                    redone += escaper.pixelsRedone();
+            }
+
+        std::vector<std::int32_t> reference(fast.size()), doubled(fast.size());
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t k = next++; k < fast.size(); k = next++) {
+                const int x = firstX + static_cast<int>(k) / size, y = firstY + static_cast<int>(k) % size;
+                reference[k] = mpfrReferenceStep(corners, x, y, limit, precision);
+                doubled[k] = mpfrReferenceStep(corners, x, y, limit, 2 * precision);
+            }
+        };
+        std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        for (std::thread &thread : threads)
+            thread = std::thread(work);
+        for (std::thread &thread : threads)
+            thread.join();
+
+        int undecided = 0, fastWrong = 0, wrong = 0;
+        std::int32_t longest = 0;
+        for (std::size_t k = 0; k < fast.size(); ++k) {
+            longest = std::max(longest, doubled[k]);
+            if (reference[k] != doubled[k]) {
+                ++undecided;
+                continue;
+            }
+            fastWrong += fast[k] != doubled[k];
+            if (certain[k] != doubled[k]) {
+                ++wrong;
+                qInfo("wrong at (%d, %d): %d, not %d", firstX + static_cast<int>(k) / size,
+                      firstY + static_cast<int>(k) % size, certain[k], doubled[k]);
+            }
+        }
+        qInfo("%d bits: %zu pixels, %d redone, %d undecided by the MPFR loop, %d wrong without the bound, "
+              "longest orbit %d",
+              static_cast<int>(precision), fast.size(), redone, undecided, fastWrong, longest);
+        // A block of one colour would test little.
+        QVERIFY(std::set<std::int32_t>(doubled.begin(), doubled.end()).size() >= 8);
+        QCOMPARE(wrong, 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(DeepCertaintyTest)
+#include "tst_deepcertainty.moc"
