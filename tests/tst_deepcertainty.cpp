@@ -7,11 +7,13 @@
 // result at the reference precision and at twice it).
 #include "MpfrReference.h"
 #include "deep/DeepColumnEscaper.h"
+#include "deep/DeepEscapeLoops.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -66,6 +68,40 @@ const char kSeahorseIm[] = "0.13460896167502816605673727023305780954118749622040
 const char kSpiralRe[] = "-0.7748681296456289251574194756197536874898721950957733731882924572054096"; // 20, 3
 const char kSpiralIm[] = "0.1346228068425293525850473677664601520233572586572244190697904789980091";
 const char kNeedleRe[] = "-1.543689012692076361570855971801747986525203297650983935240804037831169"; // 3, 1
+
+// z <- z^2 + c in MPFR at the precision of zr, as the plain loop steps.
+struct MpfrOrbit {
+    MpfrValue cr, ci, zr, zi, zr2, zi2, t;
+
+    MpfrOrbit(mpfr_prec_t bits) : cr(bits), ci(bits), zr(bits), zi(bits), zr2(bits), zi2(bits), t(bits)
+    {
+        for (MpfrValue *value : {&zr, &zi, &zr2, &zi2})
+            mpfr_set_zero(value->get(), 1);
+    }
+
+    void step()
+    {
+        mpfr_mul(t.get(), zr.get(), zi.get(), MPFR_RNDN);
+        mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
+        mpfr_add(zi.get(), t.get(), ci.get(), MPFR_RNDN);
+        mpfr_sub(t.get(), zr2.get(), zi2.get(), MPFR_RNDN);
+        mpfr_add(zr.get(), t.get(), cr.get(), MPFR_RNDN);
+        mpfr_sqr(zr2.get(), zr.get(), MPFR_RNDN);
+        mpfr_sqr(zi2.get(), zi.get(), MPFR_RNDN);
+    }
+};
+
+// a + (k/n)(b - a), in result's precision.
+void gridPoint(mpfr_ptr result, const char *a, const char *b, int k, int n)
+{
+    MpfrValue left(mpfr_get_prec(result)), right(mpfr_get_prec(result));
+    mpfr_set_str(left.get(), a, 0, MPFR_RNDN);
+    mpfr_set_str(right.get(), b, 0, MPFR_RNDN);
+    mpfr_sub(result, right.get(), left.get(), MPFR_RNDN);
+    mpfr_mul_si(result, result, k, MPFR_RNDN);
+    mpfr_div_si(result, result, n, MPFR_RNDN);
+    mpfr_add(result, result, left.get(), MPFR_RNDN);
+}
 
 } // namespace
 
@@ -181,6 +217,145 @@ private slots:
         // A block of one colour would test little.
         QVERIFY(std::set<std::int32_t>(doubled.begin(), doubled.end()).size() >= 8);
         QCOMPARE(wrong, 0);
+    }
+
+    // A pixel computed again runs within the column's slices, as the
+    // loop's pixels do, so that the window's events and abandonment still
+    // come between them: each slice stays within its budget (and one MPFR
+    // step), the rows final from the top never go back, and slices of any
+    // size give the same steps.
+    void redoRunsInSlices_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::newRow("tiny slices") << 1;
+        QTest::newRow("small slices") << 5000;
+        QTest::newRow("the window's slices") << static_cast<int>(Escape::kSliceSteps);
+    }
+
+    void redoRunsInSlices()
+    {
+        QFETCH(int, budget);
+        std::vector<std::string> texts;
+        const MpfrCornerTexts corners = cornersOf(texts, kSeahorseRe, kSeahorseIm, "1e-45", 0.6, -0.2, 400);
+        const std::int32_t limit = 20000;
+        DeepView view(read(corners.left, 400), read(corners.right, 400), read(corners.top, 400),
+                      read(corners.bottom, 400), limit);
+        while (!view.advance(view.orbitSliceSteps())) {
+        }
+        // Column 168's rows 344 to 375 hold pixel (168, 360), which the
+        // bound leaves unsure.
+        struct Run {
+            std::vector<std::int32_t> steps;
+            int redone = 0;
+            bool withinBudgets = true, rowsKept = true;
+        };
+        const auto run = [&](std::uint64_t slice) {
+            Run result;
+            DeepColumnEscaper escaper;
+            escaper.setPath(DeepColumnEscaper::Path::Portable);
+            escaper.start(view, 168, 0, limit, 344, 32);
+            int rowsDone = 0;
+            while (!escaper.finished()) {
+                const std::uint64_t before = escaper.stepsRun();
+                const int rows = escaper.advance(slice);
+                result.withinBudgets &=
+                    escaper.stepsRun() - before <= slice + DeepColumnEscaper::kRedoStepCost;
+                result.rowsKept &= rows >= rowsDone;
+                rowsDone = rows;
+            }
+            for (int y = 0; y < 32; ++y)
+                result.steps.push_back(escaper.step(y));
+            result.redone = escaper.pixelsRedone();
+            return result;
+        };
+        const Run whole = run(UINT64_MAX), sliced = run(static_cast<std::uint64_t>(budget));
+        QVERIFY(whole.redone >= 1);
+        QCOMPARE(sliced.redone, whole.redone);
+        QVERIFY(sliced.withinBudgets);
+        QVERIFY(sliced.rowsKept);
+        QCOMPARE(sliced.steps, whole.steps);
+        QCOMPARE(whole.steps[16], mpfrReferenceStep(corners, 168, 360, limit, 2 * view.precision()));
+        for (int y = 0; y < 32; ++y)
+            QCOMPARE(whole.steps[static_cast<std::size_t>(y)],
+                     DeepEscape::escapeStep(view, 168, 344 + y, limit));
+    }
+
+    // The bound must hold at every step: the loop's point Zh_n + d_n (Zh
+    // the reference's MPFR orbit, recomputed here with the same
+    // operations) against the pixel's orbit at four times the reference
+    // precision, for pixels of a chaotic block, the two of it that come out
+    // wrong without the bound among them. Their orbits run about 5,000
+    // steps and rebase many times.
+    void boundHoldsAtEveryStep()
+    {
+        std::vector<std::string> texts;
+        const MpfrCornerTexts corners = cornersOf(texts, kSeahorseRe, kSeahorseIm, "1e-45", 0.6, -0.2, 400);
+        const std::int32_t limit = 20000;
+        DeepView view(read(corners.left, 400), read(corners.right, 400), read(corners.top, 400),
+                      read(corners.bottom, 400), limit);
+        while (!view.advance(view.orbitSliceSteps())) {
+        }
+        const mpfr_prec_t precision = view.precision();
+
+        MpfrOrbit reference(precision);
+        mpfr_set(reference.cr.get(), view.orbit().pointRe().get(), MPFR_RNDN);
+        mpfr_set(reference.ci.get(), view.orbit().pointIm().get(), MPFR_RNDN);
+        std::vector<MpfrValue> referenceRe{MpfrValue(precision)}, referenceIm{MpfrValue(precision)};
+        mpfr_set_zero(referenceRe[0].get(), 1);
+        mpfr_set_zero(referenceIm[0].get(), 1);
+        for (std::int32_t n = 1; n <= view.orbit().lastIndex(); ++n) {
+            reference.step();
+            referenceRe.push_back(reference.zr);
+            referenceIm.push_back(reference.zi);
+        }
+
+        const std::vector<std::pair<int, int>> pixels = {{168, 360}, {174, 358}, {160, 344}, {175, 350},
+                                                         {180, 370}, {190, 345}, {165, 372}, {185, 359}};
+        double tightest = 0; // the largest share of the bound the error took
+        for (const auto &[x, y] : pixels) {
+            DeepFeed feed;
+            feed.orbit = view.orbit().points();
+            feed.lastIndex = view.orbit().lastIndex();
+            feed.dcr = view.columnOffset(x);
+            feed.dci = view.rowOffsets();
+            feed.limit = limit;
+            feed.referenceUnit = std::ldexp(1.0L, -static_cast<int>(precision));
+            feed.referenceSize = std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
+                                 std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
+            DeepPixel pixel;
+            pixel.row = y;
+            MpfrOrbit exact(4 * precision);
+            gridPoint(exact.cr.get(), corners.left, corners.right, x, kImageSize);
+            gridPoint(exact.ci.get(), corners.top, corners.bottom, y, kImageSize);
+            MpfrValue difference(4 * precision), part(4 * precision);
+            std::int32_t result;
+            while ((result = DeepEscapeLoops::runPortable(pixel, feed, 1)) ==
+                   DeepEscapeLoops::kStillRunning) {
+                exact.step();
+                // |Re| + |Im| of the difference bounds its modulus within
+                // a factor sqrt 2; the modulus itself is compared.
+                const auto gap = [&](const MpfrValue &referencePart, long double offset, const MpfrValue &z) {
+                    mpfr_set_ld(part.get(), offset, MPFR_RNDN);
+                    mpfr_add(part.get(), part.get(), referencePart.get(), MPFR_RNDN);
+                    mpfr_sub(part.get(), part.get(), z.get(), MPFR_RNDN);
+                    return mpfr_get_ld(part.get(), MPFR_RNDN);
+                };
+                const std::size_t n = static_cast<std::size_t>(pixel.n);
+                const long double re = gap(referenceRe[n], pixel.dr, exact.zr);
+                const long double im = gap(referenceIm[n], pixel.di, exact.zi);
+                const long double error = std::sqrt(re * re + im * im);
+                if (!(error <= pixel.error))
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2) at step %3: error %4 above the bound %5")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(pixel.i)
+                                         .arg(static_cast<double>(error))
+                                         .arg(static_cast<double>(pixel.error))));
+                if (pixel.error > 0)
+                    tightest = std::max(tightest, static_cast<double>(error / pixel.error));
+            }
+        }
+        qInfo("the error took up to %.3g of the bound", tightest);
     }
 };
 
