@@ -67,6 +67,9 @@ const char kSeahorseRe[] =
 const char kSeahorseIm[] = "0.13460896167502816605673727023305780954118749622040361733997923275544";
 const char kSpiralRe[] = "-0.7748681296456289251574194756197536874898721950957733731882924572054096"; // 20, 3
 const char kSpiralIm[] = "0.1346228068425293525850473677664601520233572586572244190697904789980091";
+// The nucleus of a minibrot of period 95 near the spiral, to 62 digits.
+const char kMinibrotRe[] = "-0.7748681296456289251574194217682038500066240069410975264375721";
+const char kMinibrotIm[] = "0.1346228068425293525850473866727623367477965113129428705622267";
 const char kNeedleRe[] = "-1.543689012692076361570855971801747986525203297650983935240804037831169"; // 3, 1
 
 // z <- z^2 + c in MPFR at the precision of zr, as the plain loop steps.
@@ -120,30 +123,36 @@ private slots:
         QTest::addColumn<int>("firstX"); // the block's first column and row
         QTest::addColumn<int>("firstY");
         QTest::addColumn<int>("size");
+        QTest::addColumn<int>("mostRedone");
 
         // Beside the seahorse valley's point: orbits of 3,000 to 7,000
         // steps, where about one pixel in 3,000 comes out wrong without the
         // bound. Each block holds two of them.
         QTest::newRow("seahorse point, 1e-30")
-            << kSeahorseRe << kSeahorseIm << "1e-30" << 0.6 << -0.2 << 20000 << 464 << 530 << 32;
+            << kSeahorseRe << kSeahorseIm << "1e-30" << 0.6 << -0.2 << 20000 << 464 << 530 << 32 << 16;
         QTest::newRow("seahorse point, 1e-45")
-            << kSeahorseRe << kSeahorseIm << "1e-45" << 0.6 << -0.2 << 20000 << 160 << 344 << 32;
+            << kSeahorseRe << kSeahorseIm << "1e-45" << 0.6 << -0.2 << 20000 << 160 << 344 << 32 << 16;
         QTest::newRow("seahorse point, 1e-60")
-            << kSeahorseRe << kSeahorseIm << "1e-60" << 0.6 << -0.2 << 20000 << 256 << 326 << 32;
+            << kSeahorseRe << kSeahorseIm << "1e-60" << 0.6 << -0.2 << 20000 << 256 << 326 << 32 << 16;
         QTest::newRow("seahorse point, 1e-60, elsewhere")
-            << kSeahorseRe << kSeahorseIm << "1e-60" << 0.6 << -0.2 << 20000 << 320 << 160 << 32;
+            << kSeahorseRe << kSeahorseIm << "1e-60" << 0.6 << -0.2 << 20000 << 320 << 160 << 32 << 16;
         // Beside the tip of a filament: short orbits, all of them certain.
         QTest::newRow("tip's point, 1e-30")
-            << kTipRe << kTipIm << "1e-30" << 0.7 << 0.3 << 10000 << 284 << 284 << 32;
+            << kTipRe << kTipIm << "1e-30" << 0.7 << 0.3 << 10000 << 284 << 284 << 32 << 16;
         // A spiral's centre, on the point itself.
         QTest::newRow("spiral centre, 1e-45")
-            << kSpiralRe << kSpiralIm << "1e-45" << 0.0 << 0.0 << 10000 << 284 << 284 << 32;
+            << kSpiralRe << kSpiralIm << "1e-45" << 0.0 << 0.0 << 10000 << 284 << 284 << 32 << 16;
+        // A minibrot of period 95, whose orbits pass within 1e-25 of 0 once
+        // a period: the bound must shrink there as the orbit's derivative
+        // does, or it would leave every pixel unsure.
+        QTest::newRow("minibrot, 2e-49")
+            << kMinibrotRe << kMinibrotIm << "2e-49" << 0.3 << 0.1 << 4000 << 284 << 284 << 32 << 16;
         // The needle, with the real axis through the block's row 16: its
         // points lie on the needle, whose orbits the MPFR loop itself cannot
         // decide (its two precisions disagree); the bound leaves all of them
         // unsure and they are redone, as ties.
         QTest::newRow("needle, 1e-40") << kNeedleRe << "0"
-                                       << "1e-40" << 0.3 << 0.0 << 10000 << 284 << 284 << 32;
+                                       << "1e-40" << 0.3 << 0.0 << 10000 << 284 << 284 << 32 << 32;
     }
 
     void blocksAgreeWithMpfr()
@@ -157,6 +166,7 @@ private slots:
         QFETCH(int, firstX);
         QFETCH(int, firstY);
         QFETCH(int, size);
+        QFETCH(int, mostRedone);
         std::vector<std::string> texts;
         const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
                                                   side.toLatin1().constData(), shiftRe, shiftIm, 400);
@@ -217,6 +227,7 @@ private slots:
         // A block of one colour would test little.
         QVERIFY(std::set<std::int32_t>(doubled.begin(), doubled.end()).size() >= 8);
         QCOMPARE(wrong, 0);
+        QVERIFY(redone <= mostRedone);
     }
 
     // A pixel computed again runs within the column's slices, as the

@@ -46,6 +46,13 @@
 // stored |Z|^2 - 4 by 2^-p of |Zh|^2 + 4 (three MPFR roundings) and 2^-64
 // of itself (testSpread()). Then
 //   |zc_n| <= g_n = sqrt(x_n + 4 + t_n) (1 + 2^-60)   (sizeBound()).
+// Near 0 that is far too coarse: the excess is held to 2^-62 of 4, so
+// that g_n cannot come below 2^-30, while orbits near a minibrot pass
+// within 1e-25 of 0 once a period, and the bound would grow there by 2^50
+// where the orbit's derivative shrinks. So where |zc_n| < 1 (x_n < -3) the
+// loop also takes zc_n = W_n/2 + d_n as it rounds, whose modulus is within
+// 2^-53 (b_n + a_n) of |zc_n| (explicitSize()), and g_n is the smaller
+// of the two.
 // Rebasing takes d = Zh_n + d_n from the orbit's start, where Zh_0 = 0;
 // the new offset, computed as W/2 + d, errs by 2^-54 b_n plus its own two
 // roundings, so the bound carries over with 2^-53 (b_n + a_n) added
@@ -95,6 +102,18 @@ inline long double sizeBound(long double excess, long double spread)
 {
     const long double square = excess + 4 + spread;
     return square > 0 ? std::sqrt(square) * (1 + 0x1p-60L) : 0;
+}
+
+// Above |zc_n| from zc_n as it rounds, zr and zi its parts.
+inline long double explicitSize(long double zr, long double zi, long double a, long double b)
+{
+    return (std::sqrt(zr * zr + zi * zi) + 0x1p-53L * (b + a)) * (1 + 0x1p-60L);
+}
+
+// Where |zc_n| < 1, the smaller of the two sizes is taken.
+inline bool needsExplicitSize(long double excess)
+{
+    return excess < -3;
 }
 
 inline long double rebaseSpread(long double a, long double b)

@@ -57,6 +57,9 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit)
         const long double a = std::fabs(nr) + std::fabs(ni), b = std::fabs(z.twiceRe) + std::fabs(z.twiceIm);
         const long double spread = DeepCertainty::testSpread(excess, a, b, unit);
         size = DeepCertainty::sizeBound(excess, spread);
+        if (DeepCertainty::needsExplicitSize(excess))
+            size = std::min(size,
+                            DeepCertainty::explicitSize(z.twiceRe * 0.5L + nr, z.twiceIm * 0.5L + ni, a, b));
         if (!DeepCertainty::isClear(excess, DeepCertainty::margin(size, error, spread))) {
             DeepRedo redo;
             redo.start(view, x, y, limit);

@@ -40,6 +40,8 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
         const long double a = std::fabs(nr) + std::fabs(ni), b = std::fabs(wr) + std::fabs(wi);
         const long double spread = DeepCertainty::testSpread(excess, a, b, feed.referenceUnit);
         size = DeepCertainty::sizeBound(excess, spread);
+        if (DeepCertainty::needsExplicitSize(excess))
+            size = std::min(size, DeepCertainty::explicitSize(wr * 0.5L + nr, wi * 0.5L + ni, a, b));
         if (!DeepCertainty::isClear(excess, DeepCertainty::margin(size, error, spread))) {
             result = kUnsure;
             break;
