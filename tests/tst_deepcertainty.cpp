@@ -58,6 +58,17 @@ MpfrValue read(const char *text, mpfr_prec_t bits)
     return value;
 }
 
+// The view of the corners, its orbit computed.
+DeepView deepViewOf(const MpfrCornerTexts &corners, std::int32_t limit)
+{
+    const mpfr_prec_t bits = corners.cornerPrecision;
+    DeepView view(read(corners.left, bits), read(corners.right, bits), read(corners.top, bits),
+                  read(corners.bottom, bits), limit);
+    while (!view.advance(view.orbitSliceSteps())) {
+    }
+    return view;
+}
+
 // Misiurewicz points found by Newton's method on z_{k+p}(c) = z_k(c),
 // preperiod k and period p, to 70 digits.
 const char kTipRe[] = "-0.1010963638456221610257854457386225654638054428262534838769311776607808"; // 4, 1
@@ -170,10 +181,7 @@ private slots:
         std::vector<std::string> texts;
         const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
                                                   side.toLatin1().constData(), shiftRe, shiftIm, 400);
-        DeepView view(read(corners.left, 400), read(corners.right, 400), read(corners.top, 400),
-                      read(corners.bottom, 400), limit);
-        while (!view.advance(view.orbitSliceSteps())) {
-        }
+        const DeepView view = deepViewOf(corners, limit);
         const mpfr_prec_t precision = view.precision();
 
         std::vector<std::int32_t> fast, certain;
@@ -249,10 +257,7 @@ private slots:
         std::vector<std::string> texts;
         const MpfrCornerTexts corners = cornersOf(texts, kSeahorseRe, kSeahorseIm, "1e-45", 0.6, -0.2, 400);
         const std::int32_t limit = 20000;
-        DeepView view(read(corners.left, 400), read(corners.right, 400), read(corners.top, 400),
-                      read(corners.bottom, 400), limit);
-        while (!view.advance(view.orbitSliceSteps())) {
-        }
+        const DeepView view = deepViewOf(corners, limit);
         // Column 168's rows 344 to 375 hold pixel (168, 360), which the
         // bound leaves unsure.
         struct Run {
@@ -302,10 +307,7 @@ private slots:
         std::vector<std::string> texts;
         const MpfrCornerTexts corners = cornersOf(texts, kSeahorseRe, kSeahorseIm, "1e-45", 0.6, -0.2, 400);
         const std::int32_t limit = 20000;
-        DeepView view(read(corners.left, 400), read(corners.right, 400), read(corners.top, 400),
-                      read(corners.bottom, 400), limit);
-        while (!view.advance(view.orbitSliceSteps())) {
-        }
+        const DeepView view = deepViewOf(corners, limit);
         const mpfr_prec_t precision = view.precision();
 
         MpfrOrbit reference(precision);

@@ -1,5 +1,7 @@
 #include "deep/DeepRedo.h"
 
+#include "deep/MpfrStep.h"
+
 #include "kernel/EscapeKernel.h"
 
 #include <algorithm>
@@ -79,15 +81,8 @@ std::int32_t DeepRedo::advance(std::uint64_t maxSteps)
         mpfr_add(m_local.get(), m_local.get(), m_pointSize.get(), MPFR_RNDU);
         mpfr_mul_2si(m_local.get(), m_local.get(), 4 - q32, MPFR_RNDU);
         mpfr_add(m_error.get(), m_error.get(), m_local.get(), MPFR_RNDU);
-        // The plain loop's step: zi = 2 zr zi + ci; zr = zr^2 - zi^2 + cr.
-        mpfr_mul(m_t.get(), m_zr.get(), m_zi.get(), MPFR_RNDN);
-        mpfr_mul_2ui(m_t.get(), m_t.get(), 1, MPFR_RNDN);
-        mpfr_add(m_zi.get(), m_t.get(), m_ci.get(), MPFR_RNDN);
-        mpfr_sub(m_t.get(), m_zr2.get(), m_zi2.get(), MPFR_RNDN);
-        mpfr_add(m_zr.get(), m_t.get(), m_cr.get(), MPFR_RNDN);
-        mpfr_sqr(m_zr2.get(), m_zr.get(), MPFR_RNDN);
-        mpfr_sqr(m_zi2.get(), m_zi.get(), MPFR_RNDN);
-        mpfr_add(m_square.get(), m_zr2.get(), m_zi2.get(), MPFR_RNDN);
+        mpfrMandelbrotStep(m_zr.get(), m_zi.get(), m_zr2.get(), m_zi2.get(), m_square.get(), m_t.get(),
+                           m_cr.get(), m_ci.get());
         ++m_stepsRun;
         const bool escaped = mpfr_cmp_ui(m_square.get(), 4) > 0;
 
