@@ -109,6 +109,21 @@ const DeepBenchView kViews[] = {
      "0.1346228068425293525850473866727623367477965113130375120181582", 300, 10000, 2, 1},
 };
 
+// Beside a Misiurewicz point of preperiod 23 and period 2 in the seahorse
+// valley: orbits of about 5,000 steps, chaotic enough that one pixel in
+// 3,000 needs more than the loop's precision. In the portable path's table
+// only.
+const DeepBenchView kChaoticView = {
+    "seahorse point, 1e-45",
+    "-0.7766105925997018565640395025529947493281703213398660009692436578520469",
+    "-0.7766105925997018565640395025529947493281703203398660009692436578520469",
+    "0.13460896167502816605673727023305780954118749552040361733997923275544",
+    "0.13460896167502816605673727023305780954118749652040361733997923275544",
+    300,
+    20000,
+    1,
+    1};
+
 // The process's peak resident memory, in MiB.
 double peakMebibytes()
 {
@@ -306,5 +321,6 @@ int main(int argc, char **argv)
                 "port M/s", "fast M/s", "ratio", "redone", "redone s", "share", "ties");
     for (const DeepBenchView &view : kViews)
         benchCertainty(view, quick ? 32 : 8);
+    benchCertainty(kChaoticView, quick ? 32 : 8);
     return 0;
 }

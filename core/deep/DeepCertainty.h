@@ -26,17 +26,19 @@
 //  - the stored reference's rounding: |W_n - 2 Zh_n| <= 2^-53 b_n in each
 //    part, with b_n = |Re W_n| + |Im W_n|, so at most 2^-53 b_n a_n, with
 //    a_n = |Re d_n| + |Im d_n| >= |d_n|;
-//  - the step's own extended roundings r_n: eight, each at most 2^-64 of
-//    a value below (b_n + 2 a_n) a_n or |dc|_1, in all below
-//    2^-58 (b_n + 2 a_n) a_n + 2^-61 |dc|_1;
+//  - the step's own extended roundings r_n: ten (five a part), each at
+//    most 2^-64 of a value below 2 (b_n + 2 a_n) a_n + |dc|_1, in all
+//    below 2^-58 (b_n + 2 a_n) a_n + 2^-60.6 |dc|_1;
 //  - the offset's rounding to extended: |dc' - dc| <= 2^-64 |dc|_1;
-//  - the reference's defect: five MPFR roundings at its precision p, each
-//    at most 2^-p of a value below |Zh_n|^2 + |C| <= 16 + |C|_1 (a pixel
+//  - the reference's defect: six MPFR roundings at its precision p (the
+//    squares of Zh_n's parts among them), each at most 2^-p of a value
+//    below |Zh_n|^2 + |C| <= 16 + |C|_1 (a pixel
 //    steps from a stored point only below the orbit's end, where
 //    |Zh_n| <= 4).
 // Hence |l_n| <= kLocal (b_n + 2 a_n) a_n + floor, with kLocal = 2^-52
-// (above 2^-53 + 2^-58) and floor = 2^-60 |dc|_1 + 2^(3-p) (16 + |C|_1),
-// the pixel's own constant (offsetFloor()).
+// (above 2^-53 + 2^-58) and floor = 2^-60 |dc|_1 + 2^(3-p) (16 + |C|_1)
+// (above 2^-60.6 + 2^-64, and 6 2^-p), the pixel's own constant
+// (offsetFloor()).
 //
 // |zc_n| is not known; the escape test gives it. The loop's excess x_n
 // (the sum (|Z|^2 - 4) + 2 Re(conj Z d) + |d|^2 as it rounds) is within

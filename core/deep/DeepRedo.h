@@ -15,9 +15,9 @@
 // orbit's error, in MPFR numbers of 64 bits rounded upwards (so that the bound is above its exact value
 // whatever the exponent: twice a deep reference's precision is past extended's range):
 //   e_{n+1} = (2 g_n + e_n) e_n + 2^(4-q) (g_n^2 + |c|_1),
-// the growth as in DeepCertainty.h; the local term bounds five roundings at
-// q of values below |z_n|^2 + |c|, and the four roundings of c, of values
-// below |c| plus the view's sides (held in |c|_1 here). g_n >= |z_n|
+// the growth as in DeepCertainty.h; the local term bounds the step's six
+// roundings at q, of values below |z_n|^2 + |c|, and the four of c, each
+// within 2^-q of |c| or of a side of the view (which |c|_1 here includes). g_n >= |z_n|
 // from the rounded |z_n|^2, which is within 3 2^-q of itself. A decision is
 // clear when | |z|^2 - 4 | (rounded towards 0) exceeds
 // (2 g + e) e + 2^(2-q) |z|^2.
