@@ -3,7 +3,7 @@
 // orbit's share of a deep image's time, the longest orbit slice and the
 // process's peak memory.
 //
-//   DeepBench [--quick]
+//   DeepBench [--quick] [--certain]
 //
 // Each deep view is paired with a shallow view of the same limit whose
 // pixels run a number of steps of the same order (the kernel's rate hardly
@@ -14,6 +14,13 @@
 // every fourth column. The orbit's share is of the whole image's time (the
 // columns computed scaled up to 600). "orbit MiB" is the stored orbit's
 // size, "peak MiB" the process's peak resident memory so far.
+//
+// A second table (alone with --certain) runs the portable path, which
+// carries the error bound and computes again the pixels it leaves unsure
+// (DeepCertainty.h, DeepRedo.h), one pixel at a time over every 8th column
+// (32nd with --quick): its rate beside the fast path's on the same pixels,
+// the share of pixels redone, their time (loop and redo) and its share of
+// the portable path's, and the pixels decided as ties.
 
 #include "BenchFigures.h"
 #include "deep/DeepColumnEscaper.h"
@@ -101,6 +108,21 @@ const DeepBenchView kViews[] = {
      "0.13462280684252935258504738667276233674779651131284822910629516",
      "0.1346228068425293525850473866727623367477965113130375120181582", 300, 10000, 2, 1},
 };
+
+// Beside a Misiurewicz point of preperiod 23 and period 2 in the seahorse
+// valley: orbits of about 5,000 steps, chaotic enough that one pixel in
+// 3,000 needs more than the loop's precision. In the portable path's table
+// only.
+const DeepBenchView kChaoticView = {
+    "seahorse point, 1e-45",
+    "-0.7766105925997018565640395025529947493281703213398660009692436578520469",
+    "-0.7766105925997018565640395025529947493281703203398660009692436578520469",
+    "0.13460896167502816605673727023305780954118749552040361733997923275544",
+    "0.13460896167502816605673727023305780954118749652040361733997923275544",
+    300,
+    20000,
+    1,
+    1};
 
 // The process's peak resident memory, in MiB.
 double peakMebibytes()
@@ -203,6 +225,53 @@ void benchView(const DeepBenchView &v, int stride, int rounds)
                 static_cast<double>(view.orbit().storedBytes()) / (1 << 20), peakMebibytes());
 }
 
+struct CertainFigures {
+    double fastTime = 0, portableTime = 0, redoneTime = 0;
+    std::uint64_t fastSteps = 0, portableSteps = 0;
+    int pixels = 0, redone = 0, tied = 0;
+};
+
+void benchCertainty(const DeepBenchView &v, int stride)
+{
+    const mpfr_prec_t bits = v.cornerBits;
+    DeepView view(number(v.left, bits), number(v.right, bits), number(v.top, bits), number(v.bottom, bits),
+                  v.limit);
+    computeOrbit(view);
+    CertainFigures f;
+    DeepColumnEscaper fast, portable;
+    portable.setPath(DeepColumnEscaper::Path::Portable);
+    for (int x = stride / 2; x < kImageSize; x += stride) {
+        double start = threadSeconds();
+        fast.start(view, x, 0, v.limit);
+        while (!fast.finished())
+            fast.advance(Escape::kSliceSteps);
+        f.fastTime += threadSeconds() - start;
+        f.fastSteps += fast.stepsRun();
+        // One pixel at a time, so that the redone ones can be timed.
+        for (int y = 0; y < kImageSize; ++y) {
+            start = threadSeconds();
+            portable.start(view, x, 0, v.limit, y, 1);
+            while (!portable.finished())
+                portable.advance(Escape::kSliceSteps);
+            const double time = threadSeconds() - start;
+            f.portableTime += time;
+            ++f.pixels;
+            if (portable.pixelsRedone() > 0) {
+                ++f.redone;
+                f.tied += portable.pixelsTied();
+                f.redoneTime += time;
+            } else {
+                f.portableSteps += portable.stepsRun();
+            }
+        }
+    }
+    const double certainTime = f.portableTime - f.redoneTime;
+    std::printf("%-22s %5ld %8d %8.1f %8.1f %6.2f %6.3f%% %8.3f %6.1f%% %5d\n", v.name,
+                static_cast<long>(view.precision()), f.pixels, f.portableSteps / certainTime / 1e6,
+                f.fastSteps / f.fastTime / 1e6, (f.portableSteps / certainTime) / (f.fastSteps / f.fastTime),
+                100.0 * f.redone / f.pixels, f.redoneTime, 100 * f.redoneTime / f.portableTime, f.tied);
+}
+
 // A view at c = i about 7.6e-4001 wide: the orbit's slices at 13,400 bits.
 void benchDeepestOrbit()
 {
@@ -223,13 +292,8 @@ void benchDeepestOrbit()
                 static_cast<unsigned long long>(view.orbitSliceSteps()), 1e3 * orbit.longestSlice);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void benchKernels(bool quick)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    X87Mode::setExtendedRoundToNearest();
-    std::printf("%s, one thread\n\n", processorName().c_str());
     std::printf("%-22s %5s %6s %7s %-15s %7s %8s %8s %6s %7s %7s %7s %7s\n", "deep view", "bits", "orbit",
                 "steps", "shallow view", "steps", "deep M/s", "shlw M/s", "ratio", "orbit", "slice", "orbit",
                 "peak");
@@ -238,5 +302,25 @@ int main(int argc, char **argv)
     for (const DeepBenchView &view : kViews)
         benchView(view, quick ? 4 * view.columnStride : view.columnStride, quick ? 1 : 3);
     benchDeepestOrbit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool quick = false, certainOnly = false;
+    for (int k = 1; k < argc; ++k) {
+        quick |= std::strcmp(argv[k], "--quick") == 0;
+        certainOnly |= std::strcmp(argv[k], "--certain") == 0;
+    }
+    X87Mode::setExtendedRoundToNearest();
+    std::printf("%s, one thread\n\n", processorName().c_str());
+    if (!certainOnly)
+        benchKernels(quick);
+    std::printf("\n%-22s %5s %8s %8s %8s %6s %7s %8s %7s %5s\n", "portable path", "bits", "pixels",
+                "port M/s", "fast M/s", "ratio", "redone", "redone s", "share", "ties");
+    for (const DeepBenchView &view : kViews)
+        benchCertainty(view, quick ? 32 : 8);
+    benchCertainty(kChaoticView, quick ? 32 : 8);
     return 0;
 }

@@ -1,12 +1,29 @@
 #include "deep/DeepColumnEscaper.h"
 
+#include "deep/DeepCertainty.h"
 #include "deep/DeepEscapeLoops.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 using Point = ReferenceOrbit::Point;
+
+namespace {
+
+long double referenceUnit(const DeepView &view)
+{
+    return std::ldexp(1.0L, -static_cast<int>(view.precision()));
+}
+
+long double referenceSize(const DeepView &view)
+{
+    return std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
+           std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
+}
+
+} // namespace
 
 namespace DeepEscape {
 
@@ -17,9 +34,15 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit)
     const Point *orbit = view.orbit().points();
     const std::int32_t last = view.orbit().lastIndex();
     const long double dcr = view.columnOffset(x), dci = view.rowOffset(y);
+    const long double unit = referenceUnit(view),
+                      floor = DeepCertainty::offsetFloor(dcr, dci, unit, referenceSize(view));
     long double dr = 0, di = 0;
+    // The bound on the error and on |z| (DeepCertainty.h).
+    long double error = 0, size = 0;
     std::int32_t n = 0;
     for (std::int32_t i = 0;;) {
+        error = DeepCertainty::nextError(error, size, std::fabs(dr) + std::fabs(di),
+                                         std::fabs(orbit[n].twiceRe) + std::fabs(orbit[n].twiceIm), floor);
         // d <- (2 Z + d) d + dc
         const long double tr = orbit[n].twiceRe + dr, ti = orbit[n].twiceIm + di;
         const long double nr = (tr * dr - ti * di) + dcr;
@@ -31,6 +54,20 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit)
         const long double zd2 = z.twiceRe * nr + z.twiceIm * ni;
         const long double d2 = nr * nr + ni * ni;
         const long double excess = z.excess + (zd2 + d2);
+        const long double a = std::fabs(nr) + std::fabs(ni), b = std::fabs(z.twiceRe) + std::fabs(z.twiceIm);
+        const long double spread = DeepCertainty::testSpread(excess, a, b, unit);
+        size = DeepCertainty::sizeBound(excess, spread);
+        if (DeepCertainty::needsExplicitSize(excess))
+            size = std::min(size,
+                            DeepCertainty::explicitSize(z.twiceRe * 0.5L + nr, z.twiceIm * 0.5L + ni, a, b));
+        if (!DeepCertainty::isClear(excess, DeepCertainty::margin(size, error, spread))) {
+            DeepRedo redo;
+            redo.start(view, x, y, limit);
+            std::int32_t result;
+            while ((result = redo.advance(UINT64_MAX)) == DeepRedo::kStillRunning) {
+            }
+            return result;
+        }
         if (!(excess <= 0))
             return i;
         // Rebase where |z|^2 < |d|^2, or at the orbit's end.
@@ -39,6 +76,8 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit)
         if (!rebase && excess + kRebaseFour < d2)
             rebase = zr * zr + zi * zi < d2;
         if (rebase) {
+            error += DeepCertainty::rebaseSpread(a, b);
+            size += DeepCertainty::rebaseSpread(a, b);
             dr = zr;
             di = zi;
             n = 0;
@@ -64,15 +103,35 @@ void DeepColumnEscaper::refill(int lane)
 
 void DeepColumnEscaper::finish(int lane, std::int32_t result)
 {
-    m_steps[static_cast<std::size_t>(m_pixels[lane].row)] = result;
+    const int row = m_pixels[lane].row;
+    if (result == DeepEscapeLoops::kUnsure) {
+        m_redo.start(*m_view, m_x, m_bandTop + row, m_feed.limit);
+        m_redoRow = row;
+        ++m_pixelsRedone;
+    } else {
+        m_steps[static_cast<std::size_t>(row)] = result;
+    }
     refill(lane);
+}
+
+// Runs the redo within the budget; returns the budget's steps it took.
+std::uint64_t DeepColumnEscaper::advanceRedo(std::uint64_t stepBudget)
+{
+    const std::uint64_t before = m_redo.stepsRun();
+    const std::int32_t result = m_redo.advance(std::max<std::uint64_t>(stepBudget / kRedoStepCost, 1));
+    if (result != DeepRedo::kStillRunning) {
+        m_steps[static_cast<std::size_t>(m_redoRow)] = result;
+        m_pixelsTied += m_redo.decidedAsTie();
+        m_redoRow = -1;
+    }
+    return (m_redo.stepsRun() - before) * kRedoStepCost;
 }
 
 // Rows go to the lanes in order, so every row before the lowest one still in
 // flight is final.
 void DeepColumnEscaper::updateRowsDone()
 {
-    int rowsDone = m_nextRow;
+    int rowsDone = m_redoRow >= 0 ? m_redoRow : m_nextRow;
     for (const Pixel &pixel : m_pixels)
         if (pixel.row >= 0)
             rowsDone = std::min(rowsDone, pixel.row);
@@ -92,6 +151,14 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_feed.dcr = view.columnOffset(std::clamp(x, 0, view.width() - 1));
     m_feed.dci = view.rowOffsets() + bandTop;
     m_feed.limit = std::max<std::int32_t>(limit, 1);
+    m_feed.referenceUnit = referenceUnit(view);
+    m_feed.referenceSize = referenceSize(view);
+    m_view = &view;
+    m_x = std::clamp(x, 0, view.width() - 1);
+    m_bandTop = bandTop;
+    m_redoRow = -1;
+    m_pixelsRedone = 0;
+    m_pixelsTied = 0;
     m_nextRow = std::clamp(firstRow, 0, m_rows);
     m_stepsRun = 0;
     m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();
@@ -106,7 +173,9 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
 {
     while (m_rowsDone < m_rows && stepBudget > 0) {
         std::uint64_t steps = 0;
-        if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0) {
+        if (m_redoRow >= 0) {
+            steps = advanceRedo(stepBudget);
+        } else if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0) {
             const std::int32_t rounds = static_cast<std::int32_t>(
                 std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / 2, 1), INT32_MAX));
             const std::int32_t before = m_pixels[0].i + m_pixels[1].i;

@@ -2,6 +2,7 @@
 
 #include "base/ImageGeometry.h"
 #include "deep/DeepPixel.h"
+#include "deep/DeepRedo.h"
 #include "deep/DeepView.h"
 #include "kernel/EscapeKernel.h"
 #include "numeric/Extended.h"
@@ -39,8 +40,10 @@
 // rebases when z_n = Z_n + d_n computed on its own has |z_n|^2 < |d_n|^2.
 namespace DeepEscape {
 
-// One pixel, plainly: the readable twin of DeepColumnEscaper's loops.
-// The view must cover limit (DeepView::covers).
+// One pixel, plainly: the readable twin of DeepColumnEscaper's portable
+// path, with the error bound (DeepCertainty.h) and, for a pixel the bound
+// leaves unsure, its redo (DeepRedo.h). The view must cover limit
+// (DeepView::covers).
 std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit);
 
 } // namespace DeepEscape
@@ -56,10 +59,12 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit);
 // than one.
 class DeepColumnEscaper {
 public:
-    // Which inner loop runs the pixels (DeepEscapeLoops.h). Both give
-    // DeepEscape::escapeStep's result for every pixel: Fast is x87 code
-    // where the target has it, Portable plain C++, the readable twin to
-    // check it against. The path takes effect at the next start().
+    // Which inner loop runs the pixels (DeepEscapeLoops.h). Portable, plain
+    // C++, carries the error bound and computes every pixel it leaves
+    // unsure again (DeepRedo.h): it gives DeepEscape::escapeStep's result
+    // for every pixel. Fast is x87 code where the target has it, without
+    // the bound so far: its results are Portable's for every pixel that
+    // Portable finds certain. The path takes effect at the next start().
     enum class Path { Fast, Portable };
 
     void setPath(Path path) { m_path = path; }
@@ -85,8 +90,19 @@ public:
     bool finished() const { return m_rowsDone >= m_rows; }
     std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
 
-    // Iteration steps run since start().
+    // Iteration steps run since start(), each MPFR step of a redo counted
+    // as kRedoStepCost.
     std::uint64_t stepsRun() const { return m_stepsRun; }
+
+    // Pixels of this column computed again since start(), and of those
+    // the ones decided as ties (DeepRedo.h).
+    int pixelsRedone() const { return m_pixelsRedone; }
+    int pixelsTied() const { return m_pixelsTied; }
+
+    // What one MPFR step of a redo counts in the step budget: about its
+    // time against an extended step's at a few hundred bits, so that a
+    // slice stays as short with redos in it.
+    static constexpr std::uint64_t kRedoStepCost = 128;
 
     // The pixel in flight between two slices, and what the loop reads
     // (DeepPixel.h).
@@ -97,9 +113,16 @@ private:
     void refill(int lane);
     void finish(int lane, std::int32_t result);
     void updateRowsDone();
+    std::uint64_t advanceRedo(std::uint64_t stepBudget);
 
     Path m_path = Path::Fast;
     Feed m_feed;
+    const DeepView *m_view = nullptr;
+    int m_x = 0, m_bandTop = 0;
+    // The pixel being computed again (row -1: none); the lanes wait for it.
+    DeepRedo m_redo;
+    int m_redoRow = -1;
+    int m_pixelsRedone = 0, m_pixelsTied = 0;
     // The pixels in flight (row -1: none). Fast runs two side by side,
     // Portable one, in lane 0.
     Pixel m_pixels[2];

@@ -1,6 +1,9 @@
 #include "deep/DeepEscapeLoops.h"
 
+#include "deep/DeepCertainty.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace DeepEscapeLoops {
 
@@ -11,6 +14,8 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     const std::int32_t last = feed.lastIndex;
     const long double dcr = feed.dcr, dci = feed.dci[pixel.row];
     long double dr = pixel.dr, di = pixel.di;
+    long double error = pixel.error, size = pixel.size;
+    const long double floor = DeepCertainty::offsetFloor(dcr, dci, feed.referenceUnit, feed.referenceSize);
     // The current point's 2 Z is carried from one step to the next rather
     // than loaded twice.
     long double wr = orbit[pixel.n].twiceRe, wi = orbit[pixel.n].twiceIm;
@@ -20,6 +25,8 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
         static_cast<std::uint64_t>(feed.limit), static_cast<std::uint64_t>(i) + maxSteps));
     std::int32_t result = kStillRunning;
     for (;;) {
+        error = DeepCertainty::nextError(error, size, std::fabs(dr) + std::fabs(di),
+                                         std::fabs(wr) + std::fabs(wi), floor);
         const long double tr = wr + dr, ti = wi + di;
         const long double nr = (tr * dr - ti * di) + dcr;
         const long double ni = (tr * di + ti * dr) + dci;
@@ -30,6 +37,15 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
         const long double d2 = nr * nr + ni * ni;
         const long double zd2 = wr * nr + wi * ni;
         const long double excess = z.excess + (zd2 + d2);
+        const long double a = std::fabs(nr) + std::fabs(ni), b = std::fabs(wr) + std::fabs(wi);
+        const long double spread = DeepCertainty::testSpread(excess, a, b, feed.referenceUnit);
+        size = DeepCertainty::sizeBound(excess, spread);
+        if (DeepCertainty::needsExplicitSize(excess))
+            size = std::min(size, DeepCertainty::explicitSize(wr * 0.5L + nr, wi * 0.5L + ni, a, b));
+        if (!DeepCertainty::isClear(excess, DeepCertainty::margin(size, error, spread))) {
+            result = kUnsure;
+            break;
+        }
         if (!(excess <= 0)) {
             result = i;
             break;
@@ -40,6 +56,8 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
             rebase = zr * zr + zi * zi < d2;
         }
         if (rebase) {
+            error += DeepCertainty::rebaseSpread(a, b);
+            size += DeepCertainty::rebaseSpread(a, b);
             dr = wr * 0.5L + nr;
             di = wi * 0.5L + ni;
             n = 0;
@@ -58,9 +76,11 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     }
     pixel.dr = dr;
     pixel.di = di;
+    pixel.error = error;
+    pixel.size = size;
     pixel.n = n;
     // The steps run: i counts them, but for the escaping one.
-    pixel.i = result == kStillRunning || result == Escape::kNoEscape ? i : i + 1;
+    pixel.i = result < 0 ? i : i + 1;
     return result;
 }
 

@@ -13,12 +13,17 @@
 namespace DeepEscapeLoops {
 
 inline constexpr std::int32_t kStillRunning = -2;
+// The pixel met a decision that its error bound leaves open
+// (DeepCertainty.h): its result is for DeepRedo to find.
+inline constexpr std::int32_t kUnsure = -3;
 
-// Plain C++.
+// Plain C++, carrying the error bound: every result it returns is certain,
+// or it returns kUnsure.
 std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 // Hand-scheduled x87 code, where the target has it (hasX87()); otherwise
-// runPortable.
+// runPortable. It does not carry the bound yet: it never returns kUnsure,
+// and its results are runPortable's wherever that one's are certain.
 std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 bool hasX87();

@@ -11,8 +11,11 @@
 // The pixel in flight between two slices.
 struct DeepPixel {
     long double dr = 0, di = 0; // d_n
-    std::int32_t n = 0;         // index into the orbit
-    std::int32_t i = 0;         // steps run
+    // The bound on the orbit's error and on |z_n| (DeepCertainty.h), where
+    // the loop carries them; z_0 = 0 is exact.
+    long double error = 0, size = 0;
+    std::int32_t n = 0; // index into the orbit
+    std::int32_t i = 0; // steps run
     int row = -1;
 };
 
@@ -23,6 +26,9 @@ struct DeepFeed {
     long double dcr = 0;        // Re dc of the column
     const long double *dci = nullptr;
     std::int32_t limit = 1;
+    // 2^-p for the reference's precision p, and |Re C| + |Im C|: the
+    // reference's share of the error bound (DeepCertainty.h).
+    long double referenceUnit = 0, referenceSize = 0;
 };
 
 namespace DeepEscape {

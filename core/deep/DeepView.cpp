@@ -117,7 +117,8 @@ void fillOffsets(std::vector<long double> &offsets, const MpfrValue &a, const Mp
 DeepView::DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
                    const MpfrValue &bottom, std::int32_t limit, std::int32_t maxStoredSteps, int width,
                    int height)
-    : m_orbit(orbitOf(left, right, top, bottom, limit, maxStoredSteps, std::max(width, height)))
+    : m_orbit(orbitOf(left, right, top, bottom, limit, maxStoredSteps, std::max(width, height))),
+      m_corners{left, right, top, bottom}
 {
     fillOffsets(m_columnOffsets, left, right, m_orbit.pointRe(), width);
     fillOffsets(m_rowOffsets, top, bottom, m_orbit.pointIm(), height);

@@ -93,6 +93,13 @@ public:
     long double rowOffset(int y) const { return m_rowOffsets[static_cast<std::size_t>(y)]; }
     const long double *rowOffsets() const { return m_rowOffsets.data(); }
 
+    // The corners as read: what a pixel computed again in MPFR (DeepRedo.h)
+    // takes its point from.
+    const MpfrValue &left() const { return m_corners[0]; }
+    const MpfrValue &right() const { return m_corners[1]; }
+    const MpfrValue &top() const { return m_corners[2]; }
+    const MpfrValue &bottom() const { return m_corners[3]; }
+
     int width() const { return static_cast<int>(m_columnOffsets.size()); }
     int height() const { return static_cast<int>(m_rowOffsets.size()); }
 
@@ -100,4 +107,5 @@ private:
     ReferenceOrbit m_orbit;
     std::vector<long double> m_columnOffsets;
     std::vector<long double> m_rowOffsets;
+    MpfrValue m_corners[4];
 };

@@ -1,6 +1,7 @@
 #include "deep/ReferenceOrbit.h"
 
 #include "base/Errors.h"
+#include "deep/MpfrStep.h"
 
 #include <algorithm>
 
@@ -34,14 +35,8 @@ bool ReferenceOrbit::advance(std::uint64_t stepBudget)
         // Z <- Z^2 + C: re = zr^2 - zi^2 + cr, im = 2 zr zi + ci, each
         // operation rounded to the orbit's precision; zr^2 and zi^2 are
         // those of the previous step.
-        mpfr_mul(m_t.get(), m_zr.get(), m_zi.get(), MPFR_RNDN);
-        mpfr_mul_2ui(m_t.get(), m_t.get(), 1, MPFR_RNDN);
-        mpfr_add(m_zi.get(), m_t.get(), m_ci.get(), MPFR_RNDN);
-        mpfr_sub(m_t.get(), m_zr2.get(), m_zi2.get(), MPFR_RNDN);
-        mpfr_add(m_zr.get(), m_t.get(), m_cr.get(), MPFR_RNDN);
-        mpfr_sqr(m_zr2.get(), m_zr.get(), MPFR_RNDN);
-        mpfr_sqr(m_zi2.get(), m_zi.get(), MPFR_RNDN);
-        mpfr_add(m_t.get(), m_zr2.get(), m_zi2.get(), MPFR_RNDN);
+        mpfrMandelbrotStep(m_zr.get(), m_zi.get(), m_zr2.get(), m_zi2.get(), m_t.get(), m_t.get(), m_cr.get(),
+                           m_ci.get());
         m_escaped = mpfr_cmp_ui(m_t.get(), kEndRadius * kEndRadius) > 0;
         mpfr_sub_ui(m_t.get(), m_t.get(), 4, MPFR_RNDN);
         const Point z{2 * mpfr_get_d(m_zr.get(), MPFR_RNDN), 2 * mpfr_get_d(m_zi.get(), MPFR_RNDN),

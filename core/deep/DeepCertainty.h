@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cmath>
+
+// When a deep pixel's escape step is certain: a running bound on how far
+// the orbit the loops compute (DeepColumnEscaper.h) may be from the exact
+// orbit of the pixel's point, and the test that every escape decision is
+// clear of it. A pixel with a decision that is not clear is computed again
+// in MPFR (DeepRedo.h).
+//
+// What is bounded. Let c be the pixel's point exactly (DeepView.h), z_n its
+// exact orbit, Zh_n the reference's MPFR values (before the rounding to
+// double), d_n the loop's offset and zc_n = Zh_n + d_n, the point the loop
+// stands for. The error is e_n >= |zc_n - z_n|. With W_n the stored
+// double of 2 Zh_n, dc' the offset as the loop holds it (rounded to
+// extended), and s_n = Zh_{n+1} - (Zh_n^2 + C) the reference's own step
+// defect,
+//   d_{n+1} = (W_n + d_n) d_n + dc' + r_n      (r_n: the step's roundings)
+//   zc_{n+1} = zc_n^2 + c + s_n + (W_n - 2 Zh_n) d_n + (dc' - dc) + r_n,
+// and z_{n+1} = z_n^2 + c, so, exactly,
+//   zc_{n+1} - z_{n+1} = (2 zc_n - (zc_n - z_n)) (zc_n - z_n) + l_n,
+//   e_{n+1} = (2 |zc_n| + e_n) e_n + |l_n|.
+// The first term is the growth through the step (it grows as the orbit's
+// derivative does, and is kept whole: its square term e_n^2 costs one
+// operation and spares an argument about e_n << |z|). The local term l_n:
+//  - the stored reference's rounding: |W_n - 2 Zh_n| <= 2^-53 b_n in each
+//    part, with b_n = |Re W_n| + |Im W_n|, so at most 2^-53 b_n a_n, with
+//    a_n = |Re d_n| + |Im d_n| >= |d_n|;
+//  - the step's own extended roundings r_n: ten (five a part), each at
+//    most 2^-64 of a value below 2 (b_n + 2 a_n) a_n + |dc|_1, in all
+//    below 2^-58 (b_n + 2 a_n) a_n + 2^-60.6 |dc|_1;
+//  - the offset's rounding to extended: |dc' - dc| <= 2^-64 |dc|_1;
+//  - the reference's defect: six MPFR roundings at its precision p (the
+//    squares of Zh_n's parts among them), each at most 2^-p of a value
+//    below |Zh_n|^2 + |C| <= 16 + |C|_1 (a pixel
+//    steps from a stored point only below the orbit's end, where
+//    |Zh_n| <= 4).
+// Hence |l_n| <= kLocal (b_n + 2 a_n) a_n + floor, with kLocal = 2^-52
+// (above 2^-53 + 2^-58) and floor = 2^-60 |dc|_1 + 2^(3-p) (16 + |C|_1)
+// (above 2^-60.6 + 2^-64, and 6 2^-p), the pixel's own constant
+// (offsetFloor()).
+//
+// |zc_n| is not known; the escape test gives it. The loop's excess x_n
+// (the sum (|Z|^2 - 4) + 2 Re(conj Z d) + |d|^2 as it rounds) is within
+// t_n = 2^-62 |x_n| + 2^-51 (b_n + a_n) a_n + 2^-p (2 b_n^2 + 4)
+// of |zc_n|^2 - 4: the double 2 Z in 2 Re(conj Z d) errs by 2^-53 b a,
+// the five extended roundings by 2^-62 of (b + a) a or of |x|, and the
+// stored |Z|^2 - 4 by 2^-p of |Zh|^2 + 4 (three MPFR roundings) and 2^-64
+// of itself (testSpread()). Then
+//   |zc_n| <= g_n = sqrt(x_n + 4 + t_n) (1 + 2^-60)   (sizeBound()).
+// Near 0 that is far too coarse: the excess is held to 2^-62 of 4, so
+// that g_n cannot come below 2^-30, while orbits near a minibrot pass
+// within 1e-25 of 0 once a period, and the bound would grow there by 2^50
+// where the orbit's derivative shrinks. So where |zc_n| < 1 (x_n < -3) the
+// loop also takes zc_n = W_n/2 + d_n as it rounds, whose modulus is within
+// 2^-53 (b_n + a_n) of |zc_n| (explicitSize()), and g_n is the smaller
+// of the two.
+// Rebasing takes d = Zh_n + d_n from the orbit's start, where Zh_0 = 0;
+// the new offset, computed as W/2 + d, errs by 2^-54 b_n plus its own two
+// roundings, so the bound carries over with 2^-53 (b_n + a_n) added
+// (rebaseSpread()), and g_n with it.
+//
+// The decision. The exact |z_n|^2 - 4 differs from x_n by at most
+//   m_n = (2 g_n + e_n) e_n + t_n     (margin()),
+// since | |z|^2 - |zc|^2 | <= (2 |zc| + e) e. The step's decision, "escaped
+// now" (x_n > 0) as well as "not escaped yet" (x_n <= 0), is certain when
+// |x_n| > m_n: the exact orbit then decides the same. A pixel whose every
+// decision is certain has the exact orbit's escape step; the first that is
+// not marks it unsure, and the loop hands it back.
+//
+// What is neglected: the bound is itself computed in extended, rounded to
+// nearest. Each of its values is off by a few 2^-64 of itself; the constants
+// above carry a factor of about 2 to spare against that, and the factor
+// 1 + 2^-60 in g_n covers the growth's own roundings at every step, so that
+// they do not add up over a long orbit. Products of two roundings (2^-104
+// and smaller) are in the same slack. A NaN or infinite excess is never
+// clear (the comparison fails), so overflowing orbits are redone too.
+namespace DeepCertainty {
+
+inline constexpr long double kLocal = 0x1p-52L;
+
+// The pixel's constant share of l_n: its offset's roundings and the
+// reference's defect, referenceUnit being 2^-p.
+inline long double offsetFloor(long double dcr, long double dci, long double referenceUnit,
+                               long double referenceSize)
+{
+    return 0x1p-60L * (std::fabs(dcr) + std::fabs(dci)) + 8 * referenceUnit * (16 + referenceSize);
+}
+
+// e_{n+1} from e_n, g_n, a_n, b_n.
+inline long double nextError(long double error, long double size, long double a, long double b,
+                             long double floor)
+{
+    return (2 * size + error) * error + (kLocal * ((b + 2 * a) * a) + floor);
+}
+
+// t_n, from the excess and the new point's a and b.
+inline long double testSpread(long double excess, long double a, long double b, long double referenceUnit)
+{
+    return 0x1p-62L * std::fabs(excess) + 0x1p-51L * ((b + a) * a) + referenceUnit * (2 * b * b + 4);
+}
+
+inline long double sizeBound(long double excess, long double spread)
+{
+    const long double square = excess + 4 + spread;
+    return square > 0 ? std::sqrt(square) * (1 + 0x1p-60L) : 0;
+}
+
+// Above |zc_n| from zc_n as it rounds, zr and zi its parts.
+inline long double explicitSize(long double zr, long double zi, long double a, long double b)
+{
+    return (std::sqrt(zr * zr + zi * zi) + 0x1p-53L * (b + a)) * (1 + 0x1p-60L);
+}
+
+// Where |zc_n| < 1, the smaller of the two sizes is taken.
+inline bool needsExplicitSize(long double excess)
+{
+    return excess < -3;
+}
+
+inline long double rebaseSpread(long double a, long double b)
+{
+    return 0x1p-53L * (b + a);
+}
+
+inline long double margin(long double size, long double error, long double spread)
+{
+    return (2 * size + error) * error + spread;
+}
+
+// Not for NaN.
+inline bool isClear(long double excess, long double margin)
+{
+    return std::fabs(excess) > margin;
+}
+
+} // namespace DeepCertainty
