@@ -195,6 +195,29 @@ std::optional<QString> foreignOption(const Parser &p,
     return std::nullopt;
 }
 
+// The two files of a command (--render, --zoom) whose options are read
+// into p, none of the other command's options among them.
+std::optional<QStringList> commandFiles(Parser &p, const QStringList &arguments, const QString &command,
+                                        const QString &filesComplaint,
+                                        std::initializer_list<const QCommandLineOption *> foreign,
+                                        QString *error)
+{
+    if (!p.parser.parse(arguments)) {
+        *error = p.parser.errorText();
+        return std::nullopt;
+    }
+    const QStringList files = p.parser.positionalArguments();
+    if (files.size() != 2) {
+        *error = filesComplaint;
+        return std::nullopt;
+    }
+    if (const auto option = foreignOption(p, foreign)) {
+        *error = QStringLiteral("%1 nepatří k %2.").arg(*option, command);
+        return std::nullopt;
+    }
+    return files;
+}
+
 bool readSize(const Parser &p, int *width, int *height, QString *error)
 {
     if (!p.parser.isSet(p.size) || parseSize(p.parser.value(p.size), width, height))
@@ -229,22 +252,15 @@ std::optional<CommandLine::RenderRequest> CommandLine::parseRender(const QString
                                                                    QString *error)
 {
     Parser p;
-    if (!p.parser.parse(arguments)) {
-        *error = p.parser.errorText();
+    const auto files = commandFiles(
+        p, arguments, QStringLiteral("--render"),
+        QStringLiteral("--render chce dva soubory: pozici výřezu a obrázek, který z ní vznikne."),
+        {&p.zoom, &p.frames, &p.from, &p.range}, error);
+    if (!files)
         return std::nullopt;
-    }
-    const QStringList files = p.parser.positionalArguments();
-    if (files.size() != 2) {
-        *error = QStringLiteral("--render chce dva soubory: pozici výřezu a obrázek, který z ní vznikne.");
-        return std::nullopt;
-    }
-    if (const auto option = foreignOption(p, {&p.zoom, &p.frames, &p.from, &p.range})) {
-        *error = QStringLiteral("%1 nepatří k --render.").arg(*option);
-        return std::nullopt;
-    }
     RenderRequest request;
-    request.positionFile = files[0];
-    request.output = files[1];
+    request.positionFile = (*files)[0];
+    request.output = (*files)[1];
     request.fit = p.parser.isSet(p.fit);
     request.quiet = p.parser.isSet(p.quiet);
     if (!readSize(p, &request.width, &request.height, error))
@@ -255,22 +271,15 @@ std::optional<CommandLine::RenderRequest> CommandLine::parseRender(const QString
 std::optional<CommandLine::ZoomRequest> CommandLine::parseZoom(const QStringList &arguments, QString *error)
 {
     Parser p;
-    if (!p.parser.parse(arguments)) {
-        *error = p.parser.errorText();
+    const auto files =
+        commandFiles(p, arguments, QStringLiteral("--zoom"),
+                     QStringLiteral("--zoom chce dva soubory: pozici cíle a složku, do které půjdou snímky."),
+                     {&p.render, &p.fit}, error);
+    if (!files)
         return std::nullopt;
-    }
-    const QStringList files = p.parser.positionalArguments();
-    if (files.size() != 2) {
-        *error = QStringLiteral("--zoom chce dva soubory: pozici cíle a složku, do které půjdou snímky.");
-        return std::nullopt;
-    }
-    if (const auto option = foreignOption(p, {&p.render, &p.fit})) {
-        *error = QStringLiteral("%1 nepatří k --zoom.").arg(*option);
-        return std::nullopt;
-    }
     ZoomRequest request;
-    request.targetFile = files[0];
-    request.output = files[1];
+    request.targetFile = (*files)[0];
+    request.output = (*files)[1];
     request.startFile = p.parser.value(p.from);
     request.quiet = p.parser.isSet(p.quiet);
     if (!p.parser.isSet(p.frames)) {

@@ -2,6 +2,7 @@
 
 #include "StartView.h"
 
+#include "PictureFormats.h"
 #include "PositionFileReader.h"
 
 #include "files/PositionFile.h"
@@ -66,6 +67,31 @@ QString messageOf(const Error &error)
 {
     const std::string &text = error.message();
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<QString> sizeRefusal(const PictureFormat &format, const QString &output, int width, int height)
+{
+    const auto refusal = format.sizeRefusal(width, height);
+    if (!refusal)
+        return std::nullopt;
+    return QStringLiteral("%1: %2 (%3 x %4).").arg(output, *refusal).arg(width).arg(height);
+}
+
+void reportFailure(const std::exception_ptr &failure, const QString &output, const QString &aboutFile)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileCreateError &e) {
+        printMessage(QStringLiteral("%1.").arg(messageOf(e)));
+    } catch (const IniFileError &e) {
+        printMessage(QStringLiteral("%1.").arg(messageOf(e)));
+    } catch (const Interrupted &e) {
+        printMessage(QStringLiteral("%1: %2.").arg(output, messageOf(e)));
+    } catch (const Error &e) {
+        printMessage(QStringLiteral("%1: %2.").arg(aboutFile, messageOf(e)));
+    } catch (const std::bad_alloc &) {
+        printMessage(QStringLiteral("%1: Nedostatek paměti.").arg(output));
+    }
 }
 
 void catchInterrupts()

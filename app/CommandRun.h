@@ -6,6 +6,11 @@
 
 #include <QString>
 
+#include <exception>
+#include <optional>
+
+struct PictureFormat;
+
 // What the commands that run without a window (--render, --zoom) share:
 // their messages, the interrupt, and the reading of a position file.
 namespace CommandRun {
@@ -18,6 +23,16 @@ void printLine(const QString &text);
 // "Quelvora: <text>".
 void printMessage(const QString &text);
 QString messageOf(const Error &error);
+
+// "<output>: <the format's reason> (W x H)." when the format cannot hold a
+// picture of that size.
+std::optional<QString> sizeRefusal(const PictureFormat &format, const QString &output, int width, int height);
+
+// Tells a command's failure in one line: a file's own error as it is, an
+// interrupt or a want of memory after the output's name, any other error
+// of the program's (what a view's texts and numbers lead to) after the
+// name of the file it is about. Anything else goes on.
+void reportFailure(const std::exception_ptr &failure, const QString &output, const QString &aboutFile);
 
 // SIGINT and SIGTERM from now on only note the request; a render asks at
 // its next progress report and stops with Interrupted.

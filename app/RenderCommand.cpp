@@ -4,7 +4,6 @@
 #include "CommandRun.h"
 #include "RenderProgress.h"
 
-#include "IniFile.h"
 #include "LocaleSettings.h"
 #include "PictureFileWriter.h"
 #include "PictureFormats.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-using CommandRun::messageOf;
 using CommandRun::printMessage;
 
 constexpr int kFailed = CommandRun::kFailed;
@@ -51,11 +49,9 @@ int runRenderCommand(int argc, char **argv)
                          .arg(request->output, PictureFormats::suffixList(QStringLiteral("nebo"))));
         return kBadArguments;
     }
-    if (const auto refusal = format->sizeRefusal(request->width, request->height)) {
-        printMessage(QStringLiteral("%1: %2 (%3 x %4).")
-                         .arg(request->output, *refusal)
-                         .arg(request->width)
-                         .arg(request->height));
+    if (const auto refusal =
+            CommandRun::sizeRefusal(*format, request->output, request->width, request->height)) {
+        printMessage(*refusal);
         return kBadArguments;
     }
     readDecimalSeparatorFromLocale();
@@ -76,22 +72,9 @@ int runRenderCommand(int argc, char **argv)
         writer.finish();
         progress.finish();
         return 0;
-    } catch (const FileCreateError &e) {
+    } catch (...) {
         progress.abandon();
-        printMessage(QStringLiteral("%1.").arg(messageOf(e)));
-    } catch (const IniFileError &e) {
-        progress.abandon();
-        printMessage(QStringLiteral("%1.").arg(messageOf(e)));
-    } catch (const CommandRun::Interrupted &e) {
-        progress.abandon();
-        printMessage(QStringLiteral("%1: %2.").arg(request->output, messageOf(e)));
-    } catch (const Error &e) {
-        // What the view's texts and numbers lead to: the position file's.
-        progress.abandon();
-        printMessage(QStringLiteral("%1: %2.").arg(request->positionFile, messageOf(e)));
-    } catch (const std::bad_alloc &) {
-        progress.abandon();
-        printMessage(QStringLiteral("%1: Nedostatek paměti.").arg(request->output));
+        CommandRun::reportFailure(std::current_exception(), request->output, request->positionFile);
     }
     return kFailed;
 }

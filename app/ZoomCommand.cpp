@@ -22,7 +22,6 @@
 namespace {
 
 using CommandRun::kFailed;
-using CommandRun::messageOf;
 using CommandRun::printMessage;
 
 constexpr int kBadArguments = CommandLine::kBadArguments;
@@ -105,11 +104,9 @@ int runZoomCommand(int argc, char **argv)
         return kBadArguments;
     }
     const PictureFormat &format = *PictureFormats::bySuffix(QStringLiteral("frame.") + kFrameSuffix);
-    if (const auto refusal = format.sizeRefusal(request->width, request->height)) {
-        printMessage(QStringLiteral("%1: %2 (%3 x %4).")
-                         .arg(request->output, *refusal)
-                         .arg(request->width)
-                         .arg(request->height));
+    if (const auto refusal =
+            CommandRun::sizeRefusal(format, request->output, request->width, request->height)) {
+        printMessage(*refusal);
         return kBadArguments;
     }
     readDecimalSeparatorFromLocale();
@@ -147,22 +144,9 @@ int runZoomCommand(int argc, char **argv)
         }
         progress.finish();
         return 0;
-    } catch (const FileCreateError &e) {
+    } catch (...) {
         progress.abandon();
-        printMessage(QStringLiteral("%1.").arg(messageOf(e)));
-    } catch (const CommandRun::Interrupted &e) {
-        progress.abandon();
-        printMessage(QStringLiteral("%1: %2.").arg(request->output, messageOf(e)));
-    } catch (const IniFileError &e) {
-        progress.abandon();
-        printMessage(QStringLiteral("%1.").arg(messageOf(e)));
-    } catch (const Error &e) {
-        // The texts and numbers of a position file, or the output folder.
-        progress.abandon();
-        printMessage(QStringLiteral("%1: %2.").arg(failedFile, messageOf(e)));
-    } catch (const std::bad_alloc &) {
-        progress.abandon();
-        printMessage(QStringLiteral("%1: Nedostatek paměti.").arg(request->output));
+        CommandRun::reportFailure(std::current_exception(), request->output, failedFile);
     }
     return kFailed;
 }
