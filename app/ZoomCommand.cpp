@@ -31,7 +31,8 @@ constexpr QLatin1StringView kVideoSuffixes[] = {QLatin1StringView("mp4"), QLatin
 
 QString frameFileName(const QString &folder, int k)
 {
-    return QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(k, 6, 10, QLatin1Char('0')));
+    return QDir(folder).filePath(
+        QStringLiteral("frame-%1.%2").arg(k, 6, 10, QLatin1Char('0')).arg(kFrameSuffix));
 }
 
 // Why the output cannot be a folder of frames, judged by its name alone.
@@ -54,20 +55,15 @@ struct Movie {
     ZoomPath::Edges start = StartView::fields().coordinates;
 };
 
-class FolderError : public Error {
-public:
-    using Error::Error;
-};
-
 // The folder of frames, made when missing; an output that is something
 // else is refused.
 void prepareFolder(const QString &output)
 {
     const QFileInfo info(output);
     if (info.exists() && !info.isDir())
-        throw FolderError("existuje a není to složka");
+        throw Error("existuje a není to složka");
     if (!QDir().mkpath(output))
-        throw FolderError("složku nelze vytvořit");
+        throw Error("složku nelze vytvořit");
 }
 
 void renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
@@ -120,6 +116,7 @@ int runZoomCommand(int argc, char **argv)
         if (!request->startFile.isEmpty()) {
             failedFile = request->startFile;
             movie.start = CommandRun::positionFileView(request->startFile).coordinates;
+            // Its texts read as numbers, or the start's file is named.
             ZoomPath::fitted(movie.start, request->width, request->height, decimalSeparator());
         }
         // Every frame's edges follow from the two ends: the first and the
