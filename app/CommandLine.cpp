@@ -26,11 +26,39 @@ struct Parser {
                                   .arg(PictureFormats::suffixList(QStringLiteral("or")))};
     QCommandLineOption size{
         QStringLiteral("size"),
-        QStringLiteral("With --render: the picture's width and height in pixels, each 1 to %1; "
+        QStringLiteral("With --render or --zoom: the picture's width and height in pixels, each 1 to %1; "
                        "one number makes a square (default 600).")
             .arg(kMaxImageSide),
         QStringLiteral("W[xH]")};
-    QCommandLineOption quiet{QStringLiteral("quiet"), QStringLiteral("With --render: tell no progress.")};
+    QCommandLineOption fit{QStringLiteral("fit"),
+                           QStringLiteral("With --render: widen or narrow the view about its centre to the "
+                                          "picture's aspect, keeping its height, so that nothing is "
+                                          "stretched.")};
+    QCommandLineOption zoom{
+        QStringLiteral("zoom"),
+        QStringLiteral("Render the frames of a zoom from the start view down to the view of TARGET.pos into "
+                       "the folder OUTPUT (frame-000000.png, ...), without a window, and exit. Every frame "
+                       "is centred on the target's centre and has the picture's aspect; its height shrinks "
+                       "by the same factor from each frame to the next, and the last frame is the target "
+                       "as --fit renders it. All frames take the target's iteration limit and colours: the "
+                       "colour of an escape step depends on the limit, so a limit changing from frame to "
+                       "frame would make the movie flicker. Frames already in the folder are kept, so an "
+                       "interrupted run goes on where it stopped. Example:\n"
+                       "  Quelvora --zoom spiral.pos frames --frames 300 --size 1280x720")};
+    QCommandLineOption frames{
+        QStringLiteral("frames"),
+        QStringLiteral("With --zoom: the number of frames, 2 to %1.").arg(CommandLine::kMaxFrames),
+        QStringLiteral("N")};
+    QCommandLineOption from{QStringLiteral("from"),
+                            QStringLiteral("With --zoom: start from the view of this position file instead "
+                                           "of the program's start view (only its edges count)."),
+                            QStringLiteral("START.pos")};
+    QCommandLineOption range{QStringLiteral("range"),
+                             QStringLiteral("With --zoom: render only frames A to B (counted from 0), so "
+                                            "that a movie can be shared out between machines."),
+                             QStringLiteral("A-B")};
+    QCommandLineOption quiet{QStringLiteral("quiet"),
+                             QStringLiteral("With --render or --zoom: tell no progress.")};
 
     Parser()
     {
@@ -40,9 +68,10 @@ struct Parser {
                                      QStringLiteral("A position file to show instead of the default view."),
                                      QStringLiteral("[FILE.pos]"));
         parser.addPositionalArgument(QStringLiteral("OUTPUT"),
-                                     QStringLiteral("With --render: the picture to write."),
+                                     QStringLiteral("With --render: the picture to write; with --zoom: "
+                                                    "the folder of frames."),
                                      QStringLiteral("[OUTPUT]"));
-        parser.addOptions({render, size, quiet});
+        parser.addOptions({render, zoom, size, fit, frames, from, range, quiet});
     }
 };
 
@@ -146,39 +175,141 @@ std::optional<int> CommandLine::answerInformationOptions(int argc, char **argv)
     return std::nullopt;
 }
 
-bool CommandLine::asksForRender(int argc, char **argv)
+namespace {
+
+bool asksFor(int argc, char **argv, const char *option)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--render") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return true;
     return false;
 }
 
-std::optional<CommandLine::RenderRequest> CommandLine::parseRender(const QStringList &arguments,
-                                                                   QString *error)
+// The options of the other command, named in the refusal.
+std::optional<QString> foreignOption(const Parser &p,
+                                     std::initializer_list<const QCommandLineOption *> options)
 {
-    Parser p;
+    for (const QCommandLineOption *option : options)
+        if (p.parser.isSet(*option))
+            return QStringLiteral("--") + option->names().constFirst();
+    return std::nullopt;
+}
+
+// The two files of a command (--render, --zoom) whose options are read
+// into p, none of the other command's options among them.
+std::optional<QStringList> commandFiles(Parser &p, const QStringList &arguments, const QString &command,
+                                        const QString &filesComplaint,
+                                        std::initializer_list<const QCommandLineOption *> foreign,
+                                        QString *error)
+{
     if (!p.parser.parse(arguments)) {
         *error = p.parser.errorText();
         return std::nullopt;
     }
     const QStringList files = p.parser.positionalArguments();
     if (files.size() != 2) {
-        *error = QStringLiteral("--render chce dva soubory: pozici výřezu a obrázek, který z ní vznikne.");
+        *error = filesComplaint;
         return std::nullopt;
     }
+    if (const auto option = foreignOption(p, foreign)) {
+        *error = QStringLiteral("%1 nepatří k %2.").arg(*option, command);
+        return std::nullopt;
+    }
+    return files;
+}
+
+bool readSize(const Parser &p, int *width, int *height, QString *error)
+{
+    if (!p.parser.isSet(p.size) || parseSize(p.parser.value(p.size), width, height))
+        return true;
+    *error = QStringLiteral("Neplatná velikost '%1': čekám šířku a výšku od 1 do %2 pixelů, např. 800x600 "
+                            "nebo 800.")
+                 .arg(p.parser.value(p.size))
+                 .arg(kMaxImageSide);
+    return false;
+}
+
+// A decimal count of at most seven digits, or -1.
+int countOf(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,7}$"));
+    return digits.match(text).hasMatch() ? text.toInt() : -1;
+}
+
+} // namespace
+
+bool CommandLine::asksForRender(int argc, char **argv)
+{
+    return asksFor(argc, argv, "--render");
+}
+
+bool CommandLine::asksForZoom(int argc, char **argv)
+{
+    return asksFor(argc, argv, "--zoom");
+}
+
+std::optional<CommandLine::RenderRequest> CommandLine::parseRender(const QStringList &arguments,
+                                                                   QString *error)
+{
+    Parser p;
+    const auto files = commandFiles(
+        p, arguments, QStringLiteral("--render"),
+        QStringLiteral("--render chce dva soubory: pozici výřezu a obrázek, který z ní vznikne."),
+        {&p.zoom, &p.frames, &p.from, &p.range}, error);
+    if (!files)
+        return std::nullopt;
     RenderRequest request;
-    request.positionFile = files[0];
-    request.output = files[1];
+    request.positionFile = (*files)[0];
+    request.output = (*files)[1];
+    request.fit = p.parser.isSet(p.fit);
     request.quiet = p.parser.isSet(p.quiet);
-    if (p.parser.isSet(p.size) && !parseSize(p.parser.value(p.size), &request.width, &request.height)) {
-        *error =
-            QStringLiteral("Neplatná velikost '%1': čekám šířku a výšku od 1 do %2 pixelů, např. 800x600 "
-                           "nebo 800.")
-                .arg(p.parser.value(p.size))
-                .arg(kMaxImageSide);
+    if (!readSize(p, &request.width, &request.height, error))
+        return std::nullopt;
+    return request;
+}
+
+std::optional<CommandLine::ZoomRequest> CommandLine::parseZoom(const QStringList &arguments, QString *error)
+{
+    Parser p;
+    const auto files =
+        commandFiles(p, arguments, QStringLiteral("--zoom"),
+                     QStringLiteral("--zoom chce dva soubory: pozici cíle a složku, do které půjdou snímky."),
+                     {&p.render, &p.fit}, error);
+    if (!files)
+        return std::nullopt;
+    ZoomRequest request;
+    request.targetFile = (*files)[0];
+    request.output = (*files)[1];
+    request.startFile = p.parser.value(p.from);
+    request.quiet = p.parser.isSet(p.quiet);
+    if (!p.parser.isSet(p.frames)) {
+        *error = QStringLiteral("--zoom chce počet snímků: --frames N.");
         return std::nullopt;
     }
+    request.frameCount = countOf(p.parser.value(p.frames));
+    if (request.frameCount < 2 || request.frameCount > kMaxFrames) {
+        *error = QStringLiteral("Neplatný počet snímků '%1': čekám číslo od 2 do %2.")
+                     .arg(p.parser.value(p.frames))
+                     .arg(kMaxFrames);
+        return std::nullopt;
+    }
+    request.lastFrame = request.frameCount - 1;
+    if (p.parser.isSet(p.range)) {
+        const QString text = p.parser.value(p.range);
+        const qsizetype dash = text.indexOf(QLatin1Char('-'));
+        const int first = dash < 0 ? -1 : countOf(text.left(dash));
+        const int last = dash < 0 ? -1 : countOf(text.mid(dash + 1));
+        if (first < 0 || last < first || last >= request.frameCount) {
+            *error = QStringLiteral("Neplatný rozsah snímků '%1': čekám A-B, 0 <= A <= B <= %2.")
+                         .arg(text)
+                         .arg(request.frameCount - 1);
+            return std::nullopt;
+        }
+        request.firstFrame = first;
+        request.lastFrame = last;
+    }
+    if (!readSize(p, &request.width, &request.height, error))
+        return std::nullopt;
     return request;
 }
 
@@ -206,8 +337,8 @@ bool CommandLine::parse(const QStringList &arguments)
         error = p.parser.errorText();
     else if (p.parser.positionalArguments().size() > 1)
         error = QStringLiteral("Only one position file can be shown.");
-    else if (p.parser.isSet(p.size) || p.parser.isSet(p.quiet))
-        error = QStringLiteral("--size a --quiet platí jen s --render.");
+    else if (const auto option = foreignOption(p, {&p.size, &p.quiet, &p.fit, &p.frames, &p.from, &p.range}))
+        error = QStringLiteral("%1 platí jen s --render nebo --zoom.").arg(*option);
     if (!error.isEmpty()) {
         print(stderr, QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), error));
         return false;

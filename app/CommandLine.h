@@ -6,7 +6,9 @@
 #include <optional>
 
 // The program's command line: Quelvora [FILE.pos], or --help, or --version,
-// or Quelvora --render FILE.pos OUTPUT [--size W[xH]] [--quiet].
+// or Quelvora --render FILE.pos OUTPUT [--size W[xH]] [--fit] [--quiet], or
+// Quelvora --zoom TARGET.pos FOLDER --frames N [--from START.pos]
+// [--size W[xH]] [--range A-B] [--quiet].
 class CommandLine {
 public:
     // The exit status of a wrong command line, for the window and --render.
@@ -20,13 +22,30 @@ public:
     static std::optional<int> answerInformationOptions(int argc, char **argv);
 
     // True when the arguments ask for a picture to be rendered without the
-    // window (--render anywhere among them).
+    // window (--render anywhere among them), or a zoom's frames (--zoom).
     static bool asksForRender(int argc, char **argv);
+    static bool asksForZoom(int argc, char **argv);
+
+    // The most frames a zoom has: their numbers keep to six digits.
+    static constexpr int kMaxFrames = 1'000'000;
 
     // What --render asks for.
     struct RenderRequest {
         QString positionFile;
         QString output;
+        int width = 600;
+        int height = 600;
+        bool fit = false;
+        bool quiet = false;
+    };
+
+    // What --zoom asks for: frames firstFrame .. lastFrame of frameCount.
+    struct ZoomRequest {
+        QString targetFile;
+        QString startFile; // empty: the program's start view
+        QString output;
+        int frameCount = 0;
+        int firstFrame = 0, lastFrame = 0;
         int width = 600;
         int height = 600;
         bool quiet = false;
@@ -35,6 +54,8 @@ public:
     // Reads a --render command line (the program's name first). A wrong
     // one gives none and the reason in *error, without the program's name.
     static std::optional<RenderRequest> parseRender(const QStringList &arguments, QString *error);
+    // The same for --zoom.
+    static std::optional<ZoomRequest> parseZoom(const QStringList &arguments, QString *error);
 
     // The arguments of main(), decoded as the application object decodes
     // them, without the options the toolkit takes for itself (-platform,

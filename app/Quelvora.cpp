@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "RenderCommand.h"
 #include "WindowSystemStart.h"
+#include "ZoomCommand.h"
 
 #include <QIcon>
 
@@ -16,7 +17,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELVORA_VERSION));
     if (const auto exitCode = CommandLine::answerInformationOptions(argc, argv))
         return *exitCode;
-    // A picture rendered from the command line needs no display.
+    // A picture or a zoom's frames rendered from the command line need no
+    // display.
+    if (CommandLine::asksForZoom(argc, argv))
+        return runZoomCommand(argc, argv);
     if (CommandLine::asksForRender(argc, argv))
         return runRenderCommand(argc, argv);
 

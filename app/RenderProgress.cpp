@@ -2,15 +2,12 @@
 
 #include <QString>
 
-#include <unistd.h>
-
 namespace {
 constexpr auto kTerminalInterval = std::chrono::milliseconds(200);
 } // namespace
 
 RenderProgress::RenderProgress(std::int64_t width, std::int64_t height, bool quiet, std::FILE *stream)
-    : m_width(width), m_height(height), m_quiet(quiet), m_terminal(::isatty(::fileno(stream)) == 1),
-      m_stream(stream)
+    : m_width(width), m_height(height), m_quiet(quiet), m_line(stream)
 {
 }
 
@@ -18,7 +15,7 @@ void RenderProgress::update(std::int64_t pixelsDone)
 {
     if (m_quiet)
         return;
-    if (m_terminal) {
+    if (m_line.onTerminal()) {
         const Clock::time_point now = Clock::now();
         if (now - m_lastShown < kTerminalInterval)
             return;
@@ -42,9 +39,7 @@ void RenderProgress::finish()
 
 void RenderProgress::abandon()
 {
-    if (m_lineOpen)
-        std::fputc('\n', m_stream);
-    m_lineOpen = false;
+    m_line.abandon();
 }
 
 void RenderProgress::print(std::int64_t pixelsDone, bool last)
@@ -53,18 +48,8 @@ void RenderProgress::print(std::int64_t pixelsDone, bool last)
     const double rows = static_cast<double>(pixelsDone) / static_cast<double>(m_width);
     const double rowsPerSecond = seconds > 0 ? rows / seconds : 0;
     const int percent = static_cast<int>(pixelsDone * 100 / (m_width * m_height));
-    const QString text =
-        QStringLiteral("Hotovo %1 %, %2 řádků/s")
-            .arg(percent, 3)
-            .arg(QString::number(rowsPerSecond, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
-    const QByteArray bytes = text.toLocal8Bit();
-    if (m_terminal) {
-        std::fprintf(m_stream, "\r%s\033[K", bytes.constData());
-        m_lineOpen = !last;
-        if (last)
-            std::fputc('\n', m_stream);
-    } else {
-        std::fprintf(m_stream, "%s\n", bytes.constData());
-    }
-    std::fflush(m_stream);
+    m_line.show(QStringLiteral("Hotovo %1 %, %2 řádků/s")
+                    .arg(percent, 3)
+                    .arg(ProgressLine::oneDecimal(rowsPerSecond)),
+                last);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressLine.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +29,8 @@ private:
 
     std::int64_t m_width, m_height;
     bool m_quiet;
-    bool m_terminal;
-    std::FILE *m_stream;
+    ProgressLine m_line;
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_lastShown{};
     int m_tenthsShown = 0;
-    bool m_lineOpen = false; // a terminal line without its line end yet
 };

@@ -157,15 +157,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("unknown option") << QStringList{"--zoom"} << "Unknown option 'zoom'.";
+        QTest::newRow("unknown option") << QStringList{"--zooom"} << "Unknown option 'zooom'.";
         QTest::newRow("--render misspelt")
             << QStringList{"--rendr", "a.pos", "b.png"} << "Unknown option 'rendr'.";
         QTest::newRow("unknown short option") << QStringList{"-x", "a.pos"} << "Unknown option 'x'.";
         QTest::newRow("two files") << QStringList{"a.pos", "b.pos"} << "Only one position file can be shown.";
         QTest::newRow("--size without --render")
-            << QStringList{"a.pos", "--size", "800"} << "--size a --quiet platí jen s --render.";
+            << QStringList{"a.pos", "--size", "800"} << "--size platí jen s --render nebo --zoom.";
         QTest::newRow("--quiet without --render")
-            << QStringList{"--quiet"} << "--size a --quiet platí jen s --render.";
+            << QStringList{"--quiet"} << "--quiet platí jen s --render nebo --zoom.";
+        QTest::newRow("--fit without --render")
+            << QStringList{"a.pos", "--fit"} << "--fit platí jen s --render nebo --zoom.";
+        QTest::newRow("--frames without --zoom")
+            << QStringList{"a.pos", "--frames", "3"} << "--frames platí jen s --render nebo --zoom.";
         QTest::newRow("--size without its value") << QStringList{"--size"} << "Missing value after '--size'.";
         QTest::newRow("toolkit option without its value")
             << QStringList{"a.pos", "--style"} << "Unknown option 'style'.";
@@ -175,6 +179,39 @@ private slots:
         QTest::newRow("--render with a bad size")
             << QStringList{"--render", "a.pos", "b.png", "--size", "0x5"}
             << "Neplatná velikost '0x5': čekám šířku a výšku od 1 do 65535 pixelů, např. 800x600 nebo 800.";
+        QTest::newRow("--render with a zoom's option")
+            << QStringList{"--render", "a.pos", "b.png", "--frames", "3"} << "--frames nepatří k --render.";
+        QTest::newRow("--zoom with one file")
+            << QStringList{"--zoom", "a.pos", "--frames", "3"}
+            << "--zoom chce dva soubory: pozici cíle a složku, do které půjdou snímky.";
+        QTest::newRow("--zoom without --frames")
+            << QStringList{"--zoom", "a.pos", "out"} << "--zoom chce počet snímků: --frames N.";
+        const QString fewFrames = "Neplatný počet snímků '%1': čekám číslo od 2 do 1000000.";
+        QTest::newRow("one frame") << QStringList{"--zoom", "a.pos", "out", "--frames", "1"}
+                                   << fewFrames.arg(1);
+        QTest::newRow("frames not a number")
+            << QStringList{"--zoom", "a.pos", "out", "--frames", "-3"} << fewFrames.arg(-3);
+        QTest::newRow("too many frames")
+            << QStringList{"--zoom", "a.pos", "out", "--frames", "1000001"} << fewFrames.arg(1000001);
+        const QString badRange = "Neplatný rozsah snímků '%1': čekám A-B, 0 <= A <= B <= 9.";
+        for (const char *range : {"3-10", "5-4", "3", "-3", "a-b", "3-", "1-2-3"})
+            QTest::addRow("range %s", range)
+                << QStringList{"--zoom", "a.pos", "out", "--frames", "10", "--range", range}
+                << badRange.arg(QString::fromLatin1(range));
+        QTest::newRow("--zoom with --fit")
+            << QStringList{"--zoom", "a.pos", "out", "--frames", "3", "--fit"} << "--fit nepatří k --zoom.";
+        QTest::newRow("--zoom and --render")
+            << QStringList{"--zoom", "a.pos", "out", "--frames", "3", "--render"}
+            << "--render nepatří k --zoom.";
+        QTest::newRow("--zoom into a video")
+            << QStringList{"--zoom", "a.pos", "movie.mp4", "--frames", "3"}
+            << "movie.mp4: video (.mp4) tato verze zatím neumí, zadejte složku na snímky.";
+        QTest::newRow("--zoom into a picture")
+            << QStringList{"--zoom", "a.pos", "movie.PNG", "--frames", "3"}
+            << "movie.PNG: snímky jdou do složky, ne do jednoho obrázku (.png).";
+        QTest::newRow("--zoom with a bad size")
+            << QStringList{"--zoom", "a.pos", "out", "--frames", "3", "--size", "65536"}
+            << "Neplatná velikost '65536': čekám šířku a výšku od 1 do 65535 pixelů, např. 800x600 nebo 800.";
     }
     void wrongCommandLineIsRefused()
     {

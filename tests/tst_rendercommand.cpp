@@ -6,6 +6,7 @@
 #include "HostileFiles.h"
 #include "MainWindowFixture.h"
 #include "MpfrReference.h"
+#include "ProgramRun.h"
 #include "ReferenceRender.h"
 #include "RegularFile.h"
 #include "UnprivilegedRun.h"
@@ -50,64 +51,9 @@ QByteArray positionOf(const QStringList &texts, int limit)
         .toUtf8();
 }
 
-struct Run {
-    int exitCode = -1; // -1: killed or timed out
-    QByteArray err;
-};
-
-QProcessEnvironment displayless(const QString &threads = QString())
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    // The texts use a full stop, as in the C locale.
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    if (!threads.isEmpty())
-        environment.insert(QStringLiteral("QUELVORA_THREADS"), threads);
-    return environment;
-}
-
-Run runProgram(const QStringList &arguments, const QString &threads = QString(), int timeoutMs = 120000)
-{
-    QProcess process;
-    process.setProcessEnvironment(displayless(threads));
-    process.start(QStringLiteral(QUELVORA_BINARY), arguments);
-    Run run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-QImage readBack(const QString &fileName)
-{
-    return QImage(fileName).convertToFormat(QImage::Format_RGB32);
-}
-
 } // namespace
+
+Q_DECLARE_METATYPE(ReferenceView)
 
 class RenderCommandTest : public QObject {
     Q_OBJECT
@@ -152,6 +98,72 @@ private slots:
         QCOMPARE(image, referenceImage(kSeahorseView, width, height));
     }
 
+    // A file saved under one locale renders the same under the other: the
+    // coordinates read with either decimal separator, on both paths.
+    void readsEitherDecimalSeparator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("position");
+        const QStringList seahorse = {"-0.7453", "-0.7393", "0.1102", "0.1152"};
+        const auto inCommas = [](QStringList texts) {
+            for (QString &text : texts)
+                text.replace('.', ',');
+            return texts;
+        };
+        for (const QString &locale : {kFullStopLocale, kCommaLocale}) {
+            const QByteArray name = locale.toLatin1();
+            QTest::addRow("%s, full stops", name.constData()) << locale << positionOf(seahorse, 200);
+            QTest::addRow("%s, commas", name.constData()) << locale << positionOf(inCommas(seahorse), 200);
+            QTest::addRow("%s, deep, full stops", name.constData()) << locale << positionOf(kSpiral, 400);
+            QTest::addRow("%s, deep, commas", name.constData())
+                << locale << positionOf(inCommas(kSpiral), 400);
+        }
+    }
+    void readsEitherDecimalSeparator()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, position);
+        const QString file = m_dir.filePath("notation.pos"), picture = m_dir.filePath("notation.png");
+        const QString expected = m_dir.filePath(position.contains("iter=400") ? "deep-c.png" : "sea-c.png");
+        QVERIFY(writeFile(file, position));
+        if (!QFile::exists(expected)) {
+            // The full-stop file read in the full-stop locale, as always.
+            QVERIFY(writeFile(m_dir.filePath("plain.pos"), QByteArray(position).replace(',', '.')));
+            QCOMPARE(
+                runProgram({"--render", m_dir.filePath("plain.pos"), expected, "--size", "160x90", "--quiet"})
+                    .exitCode,
+                0);
+        }
+        const Run run =
+            runProgram({"--render", file, picture, "--size", "160x90", "--quiet"}, {}, 120000, locale);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(contents(picture), contents(expected));
+    }
+
+    // --fit widens or narrows the view about its centre to the picture's
+    // aspect, its height kept; a view of the picture's aspect is unchanged.
+    void fitShowsMoreInsteadOfStretching_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<ReferenceView>("fitted");
+        QTest::newRow("wide") << "300x150" << ReferenceView{-0.755L, -0.735L, 0.1L, 0.11L, 200};
+        QTest::newRow("tall") << "100x200" << ReferenceView{-0.7475L, -0.7425L, 0.1L, 0.11L, 200};
+        QTest::newRow("square") << "120" << ReferenceView{-0.75L, -0.74L, 0.1L, 0.11L, 200};
+    }
+    void fitShowsMoreInsteadOfStretching()
+    {
+        QFETCH(QString, size);
+        QFETCH(ReferenceView, fitted);
+        const QString file = m_dir.filePath("square.pos"), picture = m_dir.filePath("fitted.png");
+        QVERIFY(writeFile(file, positionOf({"-0.75", "-0.74", "0.1", "0.11"}, 200)));
+        const Run run = runProgram({"--render", file, picture, "--size", size, "--fit", "--quiet"});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        const QImage image = readBack(picture);
+        QCOMPARE(image, referenceImage(fitted, image.width(), image.height()));
+    }
+
     void helpShowsAnExample()
     {
         QProcess process;
@@ -160,6 +172,7 @@ private slots:
         QVERIFY(process.waitForFinished(30000));
         const QByteArray out = process.readAllStandardOutput();
         QVERIFY2(out.contains("--render") && out.contains("--size <W[xH]>") && out.contains("--quiet") &&
+                     out.contains("--fit") && out.contains("--zoom") && out.contains("flicker") &&
                      out.contains("Quelvora --render spiral.pos spiral.png --size 1920x1080"),
                  out.constData());
     }

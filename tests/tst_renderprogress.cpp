@@ -1,6 +1,9 @@
 // The progress of a picture render on standard error: rewritten in place on
-// a terminal, a line a tenth elsewhere, always ending at 100 %.
+// a terminal, a line a tenth elsewhere, always ending at 100 %. A zoom's:
+// the frames done, the frame in progress and its share, in place on a
+// terminal, a line a frame elsewhere.
 #include "RenderProgress.h"
+#include "ZoomProgress.h"
 
 #include <QTest>
 
@@ -20,6 +23,32 @@ QByteArray drain(int fd)
         bytes.append(buffer, n);
     return bytes;
 }
+
+// A pseudo-terminal: what the program writes to `terminal` comes out at
+// `master`.
+struct Terminal {
+    int master = -1;
+    std::FILE *terminal = nullptr;
+
+    bool open()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return false;
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        terminal = slave < 0 ? nullptr : ::fdopen(slave, "w");
+        return terminal != nullptr;
+    }
+    // Closes the terminal and gives what was written.
+    QByteArray written()
+    {
+        std::fclose(terminal);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        const QByteArray text = drain(master);
+        ::close(master);
+        return text;
+    }
+};
 
 } // namespace
 
@@ -49,24 +78,16 @@ private slots:
 
     void rewrittenInPlaceOnATerminal()
     {
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        QVERIFY(master >= 0);
-        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-        QVERIFY(slave >= 0);
-        std::FILE *terminal = ::fdopen(slave, "w");
-        QVERIFY(terminal);
+        Terminal pty;
+        QVERIFY(pty.open());
         {
-            RenderProgress progress(10, 10, false, terminal);
+            RenderProgress progress(10, 10, false, pty.terminal);
             progress.update(37);
             progress.abandon();  // a failure's message comes on a line of its own
             progress.update(50); // within the interval: not shown
             progress.finish();
         }
-        std::fclose(terminal);
-        ::fcntl(master, F_SETFL, O_NONBLOCK);
-        const QByteArray text = drain(master);
-        ::close(master);
+        const QByteArray text = pty.written();
         QVERIFY2(text.startsWith("\rHotovo  37 %, "), text.constData());
         QVERIFY2(text.contains("\r\n\rHotovo 100 %, ") || text.contains("\n\rHotovo 100 %, "),
                  text.constData());
@@ -81,6 +102,69 @@ private slots:
         {
             RenderProgress progress(10, 10, true, file);
             progress.update(50);
+            progress.finish();
+        }
+        QCOMPARE(std::ftell(file), 0L);
+        std::fclose(file);
+    }
+
+    // Frames kept from an earlier run count as done but not towards the
+    // rate; each frame rendered is a line, the last says the rate alone.
+    void zoomLinePerFrameWhenNotATerminal()
+    {
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            ZoomProgress progress(3, false, file);
+            progress.frameKept();
+            for (const int k : {5, 6}) {
+                progress.frameStarted(k);
+                progress.update(0.5);
+                progress.frameDone();
+            }
+            progress.finish();
+        }
+        std::rewind(file);
+        const QByteArray text = drain(::fileno(file));
+        std::fclose(file);
+        const QList<QByteArray> lines = text.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith("Hotovo 2 z 3 snímků, ") && lines[0].contains(" zbývá 0:00:"),
+                 lines[0].constData());
+        QVERIFY2(lines[1].startsWith("Hotovo 3 z 3 snímků, ") && lines[1].contains(" zbývá 0:00:00"),
+                 lines[1].constData());
+        QVERIFY2(lines[2].startsWith("Hotovo 3 z 3 snímků, ") && lines[2].endsWith(" snímků/min"),
+                 lines[2].constData());
+        QVERIFY(!text.contains('\r'));
+    }
+
+    void zoomRewrittenInPlaceOnATerminal()
+    {
+        Terminal pty;
+        QVERIFY(pty.open());
+        {
+            ZoomProgress progress(4, false, pty.terminal);
+            progress.frameStarted(7);
+            progress.update(0.25);
+            progress.abandon();
+            progress.update(0.5); // within the interval: not shown
+        }
+        const QByteArray text = pty.written();
+        QVERIFY2(text.startsWith(QStringLiteral("\rHotovo 0 z 4 snímků, snímek 7:  25 %, ").toUtf8()),
+                 text.constData());
+        QVERIFY(!text.contains(" 50 %"));
+        QVERIFY(text.endsWith("\n"));
+    }
+
+    void zoomQuietSaysNothing()
+    {
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            ZoomProgress progress(2, true, file);
+            progress.frameStarted(0);
+            progress.update(0.5);
+            progress.frameDone();
             progress.finish();
         }
         QCOMPARE(std::ftell(file), 0L);

@@ -4,6 +4,8 @@
 #include "text/DecimalSeparator.h"
 #include "text/NumberText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -40,6 +42,14 @@ bool beyondExtended(const std::string &plain)
     mpfr_sub_ui(bound.get(), bound.get(), 1, MPFR_RNDN);
     mpfr_mul_2ui(bound.get(), bound.get(), 16319, MPFR_RNDN);
     return mpfr_cmp(magnitude.get(), bound.get()) >= 0;
+}
+
+// log10 |value| to about double accuracy, for a value that is not zero.
+double log10Of(mpfr_srcptr value)
+{
+    long exponent = 0;
+    const double mantissa = mpfr_get_d_2exp(&exponent, value, MPFR_RNDN);
+    return std::log10(std::fabs(mantissa)) + static_cast<double>(exponent) * std::log10(2.0);
 }
 
 } // namespace
@@ -113,6 +123,35 @@ std::string format(mpfr_srcptr value, std::size_t digits, std::string_view separ
         significand.remove_prefix(1);
     significand.remove_suffix(significand.size() - 1 - significand.find_last_not_of('0'));
     return CoordinateNotation::layOut(negative, significand, exponent, separator);
+}
+
+bool within(std::string_view text, mpfr_srcptr value, mpfr_srcptr bound, std::string_view separator)
+{
+    const std::optional<MpfrValue> written = parse(text, separator, mpfr_get_prec(value));
+    if (!written)
+        return false;
+    MpfrValue distance(mpfr_get_prec(value));
+    mpfr_sub(distance.get(), written->get(), value, MPFR_RNDN);
+    return mpfr_cmpabs(distance.get(), bound) <= 0;
+}
+
+std::string formatWithin(mpfr_srcptr value, mpfr_srcptr bound, std::string_view separator)
+{
+    if (mpfr_zero_p(value))
+        return "0";
+    // n digits are off by at most half a unit of the n-th, 10^(e - n) / 2
+    // with 10^(e - 1) <= |value| < 10^e; two more digits cover the estimates.
+    const double needed = std::floor(log10Of(value)) + 1 - std::floor(std::log10(2.0) + log10Of(bound));
+    auto digits = static_cast<std::size_t>(std::max(1.0, needed + 2));
+    std::string text = format(value, digits, separator);
+    // Fewer digits may still do where the next ones round off little.
+    while (digits > 1) {
+        const std::string shorter = format(value, --digits, separator);
+        if (!within(shorter, value, bound, separator))
+            break;
+        text = shorter;
+    }
+    return text;
 }
 
 } // namespace ExactText

@@ -47,4 +47,12 @@ MpfrValue toMpfr(std::string_view text, mpfr_prec_t precision);
 // same text as NumberText::format.
 std::string format(mpfr_srcptr value, std::size_t digits, std::string_view separator);
 
+// Whether the text reads (at the value's precision) within the bound of the
+// value; false for a text that is not a number.
+bool within(std::string_view text, mpfr_srcptr value, mpfr_srcptr bound, std::string_view separator);
+
+// The value written with the fewest significant digits that keep it within
+// the bound (a positive value) of it, in format()'s notation; "0" for zero.
+std::string formatWithin(mpfr_srcptr value, mpfr_srcptr bound, std::string_view separator);
+
 } // namespace ExactText

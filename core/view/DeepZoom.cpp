@@ -63,43 +63,6 @@ std::size_t axisSpan(const ExactText::Shape &a, const ExactText::Shape &b)
     return static_cast<std::size_t>(std::min(span, limit));
 }
 
-// log10 |value| to about double accuracy, for a value that is not zero.
-double log10Of(mpfr_srcptr value)
-{
-    long exponent = 0;
-    const double mantissa = mpfr_get_d_2exp(&exponent, value, MPFR_RNDN);
-    return std::log10(std::fabs(mantissa)) + static_cast<double>(exponent) * std::log10(2.0);
-}
-
-// Whether the written text lies within the bound of the value.
-bool within(const std::string &text, mpfr_srcptr value, mpfr_srcptr bound, std::string_view separator)
-{
-    const std::optional<MpfrValue> written = ExactText::parse(text, separator, mpfr_get_prec(value));
-    MpfrValue distance(mpfr_get_prec(value));
-    mpfr_sub(distance.get(), written->get(), value, MPFR_RNDN);
-    return mpfr_cmpabs(distance.get(), bound) <= 0;
-}
-
-// The value written with the fewest digits that keep it within the bound.
-std::string writeWithin(mpfr_srcptr value, mpfr_srcptr bound, std::string_view separator)
-{
-    if (mpfr_zero_p(value))
-        return "0";
-    // n digits are off by at most half a unit of the n-th, 10^(e - n) / 2
-    // with 10^(e - 1) <= |value| < 10^e; two more digits cover the estimates.
-    const double needed = std::floor(log10Of(value)) + 1 - std::floor(std::log10(2.0) + log10Of(bound));
-    auto digits = static_cast<std::size_t>(std::max(1.0, needed + 2));
-    std::string text = ExactText::format(value, digits, separator);
-    // Fewer digits may still do where the next ones round off little.
-    while (digits > 1) {
-        const std::string shorter = ExactText::format(value, --digits, separator);
-        if (!within(shorter, value, bound, separator))
-            break;
-        text = shorter;
-    }
-    return text;
-}
-
 // One axis of the zoom: the new low and high edges from the texts of the
 // old ones and the pixel offsets of the square's first and one-past-last
 // columns (or rows).
@@ -137,8 +100,8 @@ std::pair<std::string, std::string> zoomAxis(std::string_view lowText, std::stri
     mpfr_div_ui(bound.get(), bound.get(), kImageSize * 1000UL, MPFR_RNDN);
     mpfr_mul_2si(step.get(), bound.get(), -kBoundMarginBits, MPFR_RNDN);
     mpfr_sub(bound.get(), bound.get(), step.get(), MPFR_RNDN);
-    return {writeWithin(newLow.get(), bound.get(), separator),
-            writeWithin(newHigh.get(), bound.get(), separator)};
+    return {ExactText::formatWithin(newLow.get(), bound.get(), separator),
+            ExactText::formatWithin(newHigh.get(), bound.get(), separator)};
 }
 
 } // namespace

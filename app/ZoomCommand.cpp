@@ -1,0 +1,149 @@
+#include "ZoomCommand.h"
+
+#include "CommandLine.h"
+#include "CommandRun.h"
+#include "StartView.h"
+#include "ZoomProgress.h"
+
+#include "LocaleSettings.h"
+#include "PictureFileWriter.h"
+#include "PictureFormats.h"
+
+#include "engine/PictureRender.h"
+#include "engine/RenderWorkers.h"
+#include "engine/ThreadCount.h"
+#include "text/DecimalSeparator.h"
+#include "view/ZoomPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using CommandRun::kFailed;
+using CommandRun::printMessage;
+
+constexpr int kBadArguments = CommandLine::kBadArguments;
+constexpr QLatin1StringView kFrameSuffix("png");
+constexpr QLatin1StringView kVideoSuffixes[] = {QLatin1StringView("mp4"), QLatin1StringView("webm"),
+                                                QLatin1StringView("mkv")};
+
+QString frameFileName(const QString &folder, int k)
+{
+    return QDir(folder).filePath(
+        QStringLiteral("frame-%1.%2").arg(k, 6, 10, QLatin1Char('0')).arg(kFrameSuffix));
+}
+
+// Why the output cannot be a folder of frames, judged by its name alone.
+std::optional<QString> outputNameRefusal(const QString &output)
+{
+    if (QFileInfo(output).isDir())
+        return std::nullopt;
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    for (const QLatin1StringView video : kVideoSuffixes)
+        if (suffix == video)
+            return QStringLiteral("video (.%1) tato verze zatím neumí, zadejte složku na snímky").arg(video);
+    if (PictureFormats::bySuffix(output))
+        return QStringLiteral("snímky jdou do složky, ne do jednoho obrázku (.%1)").arg(suffix);
+    return std::nullopt;
+}
+
+// The two ends of the zoom: the target whole, the start's edges.
+struct Movie {
+    ViewFields target;
+    ZoomPath::Edges start = StartView::fields().coordinates;
+};
+
+// The folder of frames, made when missing; an output that is something
+// else is refused.
+void prepareFolder(const QString &output)
+{
+    const QFileInfo info(output);
+    if (info.exists() && !info.isDir())
+        throw Error("existuje a není to složka");
+    if (!QDir().mkpath(output))
+        throw Error("složku nelze vytvořit");
+}
+
+void renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
+                 const PictureFormat &format, ZoomProgress &progress)
+{
+    ViewFields fields = movie.target;
+    fields.coordinates = ZoomPath::frame(movie.start, movie.target.coordinates, request.frameCount, k,
+                                         request.width, request.height, decimalSeparator());
+    const double pixels = static_cast<double>(request.width) * request.height;
+    progress.frameStarted(k);
+    PictureFileWriter writer(frameFileName(request.output, k), format, request.width, request.height);
+    renderPicture(workers, fields, request.width, request.height, writer, [&](std::int64_t done) {
+        if (CommandRun::interrupted())
+            throw CommandRun::Interrupted();
+        progress.update(static_cast<double>(done) / pixels);
+    });
+    writer.finish();
+    progress.frameDone();
+}
+
+} // namespace
+
+int runZoomCommand(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QString error;
+    const auto request = CommandLine::parseZoom(application.arguments(), &error);
+    if (!request) {
+        printMessage(error);
+        return kBadArguments;
+    }
+    if (const auto refusal = outputNameRefusal(request->output)) {
+        printMessage(QStringLiteral("%1: %2.").arg(request->output, *refusal));
+        return kBadArguments;
+    }
+    const PictureFormat &format = *PictureFormats::bySuffix(QStringLiteral("frame.") + kFrameSuffix);
+    if (const auto refusal =
+            CommandRun::sizeRefusal(format, request->output, request->width, request->height)) {
+        printMessage(*refusal);
+        return kBadArguments;
+    }
+    readDecimalSeparatorFromLocale();
+    CommandRun::catchInterrupts();
+
+    ZoomProgress progress(request->lastFrame - request->firstFrame + 1, request->quiet);
+    // Which file a failure is about, for its message.
+    QString failedFile = request->targetFile;
+    try {
+        Movie movie{CommandRun::positionFileView(request->targetFile)};
+        if (!request->startFile.isEmpty()) {
+            failedFile = request->startFile;
+            movie.start = CommandRun::positionFileView(request->startFile).coordinates;
+            // Its texts read as numbers, or the start's file is named.
+            ZoomPath::fitted(movie.start, request->width, request->height, decimalSeparator());
+        }
+        // Every frame's edges follow from the two ends: the first and the
+        // last show that they all do, before anything is written.
+        failedFile = request->targetFile;
+        for (const int k : {0, request->frameCount - 1})
+            ZoomPath::frame(movie.start, movie.target.coordinates, request->frameCount, k, request->width,
+                            request->height, decimalSeparator());
+        failedFile = request->output;
+        prepareFolder(request->output);
+        RenderWorkers workers(ThreadCount::configured());
+        for (int k = request->firstFrame; k <= request->lastFrame; ++k) {
+            // A frame is renamed into place only when complete, so one that
+            // is there is whole; a cut one left only its temporary file.
+            const QString frameFile = frameFileName(request->output, k);
+            if (QFileInfo(frameFile).isFile()) {
+                progress.frameKept();
+                continue;
+            }
+            failedFile = request->targetFile;
+            renderFrame(workers, movie, *request, k, format, progress);
+        }
+        progress.finish();
+        return 0;
+    } catch (...) {
+        progress.abandon();
+        CommandRun::reportFailure(std::current_exception(), request->output, failedFile);
+    }
+    return kFailed;
+}

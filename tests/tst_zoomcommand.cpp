@@ -1,0 +1,289 @@
+// Quelvora --zoom: the real program, with no display, renders a zoom's
+// frames into a folder, each the very picture --render makes of the
+// frame's view with the target's limit and colours, keeps the frames of an
+// earlier run, stops cleanly, and refuses bad input before writing anything.
+#include "ProgramRun.h"
+#include "RegularFile.h"
+
+#include "text/DecimalSeparator.h"
+#include "view/ZoomPath.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QStringList kSeahorse = {"-0.7453", "-0.7393", "0.1102", "0.1152"};
+// Past the precision wall: frames from the extended path into the deep one.
+const QStringList kSpiral = {
+    "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
+    "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
+const QStringList kStartView = {"-2", "0.5", "-1.25", "1.25"};
+
+QByteArray positionOf(const QStringList &texts, int limit, const QString &scheme = "r=3\ng=1\nb=2\n")
+{
+    return QStringLiteral("[window]\ntopleft.rel=%1\ntopleft.img=%2\nbottomright.rel=%3\nbottomright.img=%4\n"
+                          "iter=%5\n%6")
+        .arg(texts[0], texts[1], texts[2], texts[3])
+        .arg(limit)
+        .arg(scheme)
+        .toUtf8();
+}
+
+QStringList inCommas(QStringList texts)
+{
+    for (QString &text : texts)
+        text.replace('.', ',');
+    return texts;
+}
+
+QString frameName(int k)
+{
+    return QStringLiteral("frame-%1.png").arg(k, 6, 10, QLatin1Char('0'));
+}
+
+QStringList frameNames(int first, int last)
+{
+    QStringList names;
+    for (int k = first; k <= last; ++k)
+        names << frameName(k);
+    return names;
+}
+
+// Frame k's view as texts in full-stop notation, for a --render of it.
+QStringList frameTexts(const QStringList &start, const QStringList &target, int n, int k, QSize size)
+{
+    ZoomPath::Edges from, to;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        from[i] = start[int(i)].toStdString();
+        to[i] = target[int(i)].toStdString();
+    }
+    QStringList texts;
+    for (const std::string &text : ZoomPath::frame(from, to, n, k, size.width(), size.height(), "."))
+        texts << QString::fromStdString(text);
+    return texts;
+}
+
+QStringList zoomArguments(const QString &target, const QString &folder, int frames, QSize size)
+{
+    return {"--zoom",
+            target,
+            folder,
+            "--frames",
+            QString::number(frames),
+            "--size",
+            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+            "--quiet"};
+}
+
+} // namespace
+
+class ZoomCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every frame is the picture --render makes of the frame's view at the
+    // frame's size, with the target's limit and colours; the last is the
+    // target with --fit. The target may be written with either separator.
+    void framesAreTheirViewsRendered_data()
+    {
+        QTest::addColumn<QStringList>("target");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("start"); // empty: the start view
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("commas"); // the target's file in comma notation
+        QTest::newRow("seahorse, wide")
+            << kSeahorse << 200 << QStringList{} << 5 << QSize(160, 90) << kFullStopLocale << false;
+        QTest::newRow("seahorse in commas, full-stop locale")
+            << kSeahorse << 200 << QStringList{} << 3 << QSize(90, 120) << kFullStopLocale << true;
+        QTest::newRow("seahorse in full stops, comma locale")
+            << kSeahorse << 200 << QStringList{} << 3 << QSize(90, 120) << kCommaLocale << false;
+        QTest::newRow("into the deep path, from a start of its own")
+            << kSpiral << 400 << kSeahorse << 4 << QSize(120, 80) << kCommaLocale << true;
+    }
+    void framesAreTheirViewsRendered()
+    {
+        QFETCH(QStringList, target);
+        QFETCH(int, limit);
+        QFETCH(QStringList, start);
+        QFETCH(int, frames);
+        QFETCH(QSize, size);
+        QFETCH(QString, locale);
+        QFETCH(bool, commas);
+        QTemporaryDir dir;
+        const QString targetFile = dir.filePath("target.pos"), folder = dir.filePath("frames");
+        QVERIFY(writeFile(targetFile, positionOf(commas ? inCommas(target) : target, limit)));
+        QStringList arguments = zoomArguments(targetFile, folder, frames, size);
+        if (!start.isEmpty()) {
+            QVERIFY(writeFile(dir.filePath("start.pos"), positionOf(start, 30, "r=0\ng=0\nb=0\n")));
+            arguments << "--from" << dir.filePath("start.pos");
+        }
+        const Run run = runProgram(arguments, {}, 120000, locale);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(entries(folder), frameNames(0, frames - 1));
+
+        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        for (int k = 0; k < frames; ++k) {
+            const QString frameFile = dir.filePath("frame.pos"), picture = dir.filePath("frame.png");
+            const QStringList texts =
+                frameTexts(start.isEmpty() ? kStartView : start, target, frames, k, size);
+            QVERIFY(writeFile(frameFile, positionOf(texts, limit)));
+            QCOMPARE(runProgram({"--render", frameFile, picture, "--size", sizeText, "--quiet"}).exitCode, 0);
+            QVERIFY2(contents(QDir(folder).filePath(frameName(k))) == contents(picture),
+                     qPrintable(QStringLiteral("frame %1").arg(k)));
+        }
+        const QString fitted = dir.filePath("fitted.png");
+        QCOMPARE(runProgram({"--render", targetFile, fitted, "--size", sizeText, "--fit", "--quiet"}, {},
+                            120000, locale)
+                     .exitCode,
+                 0);
+        QCOMPARE(contents(QDir(folder).filePath(frameName(frames - 1))), contents(fitted));
+    }
+
+    // A run of a range writes those frames only; a later run keeps every
+    // frame there is (here one replaced by a marker to show it is not
+    // rendered again) and renders the rest, a temporary file left by a cut
+    // run being no frame.
+    void laterRunKeepsCompleteFrames()
+    {
+        QTemporaryDir dir, clean;
+        const QString targetFile = dir.filePath("target.pos"), folder = dir.filePath("frames");
+        QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200)));
+        const QSize size(96, 54);
+        QStringList arguments = zoomArguments(targetFile, folder, 6, size);
+        QCOMPARE(runProgram(arguments + QStringList{"--range", "1-2"}).exitCode, 0);
+        QCOMPARE(entries(folder), frameNames(1, 2));
+
+        const QByteArray marker = "kept as it was";
+        QVERIFY(writeFile(QDir(folder).filePath(frameName(2)), marker));
+        const QString leftOver = frameName(4) + ".Ab12Cd";
+        QVERIFY(writeFile(QDir(folder).filePath(leftOver), "cut short"));
+        QCOMPARE(runProgram(arguments).exitCode, 0);
+        QCOMPARE(entries(folder), QStringList(frameNames(0, 4) << leftOver << frameName(5)));
+        QCOMPARE(contents(QDir(folder).filePath(frameName(2))), marker);
+
+        const QString cleanFolder = clean.filePath("frames");
+        QCOMPARE(runProgram(zoomArguments(targetFile, cleanFolder, 6, size)).exitCode, 0);
+        for (const int k : {0, 1, 3, 4, 5})
+            QCOMPARE(contents(QDir(folder).filePath(frameName(k))),
+                     contents(QDir(cleanFolder).filePath(frameName(k))));
+    }
+
+    // Not a terminal: a line as each frame is done, then the last one.
+    void tellsFramesDone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("target.pos"), positionOf(kSeahorse, 100)));
+        QStringList arguments =
+            zoomArguments(dir.filePath("target.pos"), dir.filePath("frames"), 4, QSize(40, 30));
+        arguments.removeLast();
+        const Run run = runProgram(arguments + QStringList{"--range", "1-3"});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(lines[i].startsWith(QStringLiteral("Hotovo %1 z 3 snímků, ").arg(i + 1).toUtf8()) &&
+                         lines[i].contains(" snímků/min, zbývá "),
+                     lines[i].constData());
+        QVERIFY2(lines[3].startsWith(QStringLiteral("Hotovo 3 z 3 snímků, ").toUtf8()) &&
+                     lines[3].endsWith(QStringLiteral(" snímků/min").toUtf8()),
+                 lines[3].constData());
+    }
+
+    // Interrupted (SIGINT, SIGTERM), the run stops with status 1 and leaves
+    // complete frames only.
+    void interruptLeavesCompleteFramesOnly_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("interrupted") << int(SIGINT);
+        QTest::newRow("terminated") << int(SIGTERM);
+    }
+    void interruptLeavesCompleteFramesOnly()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString targetFile = dir.filePath("slow.pos"), folder = dir.filePath("frames");
+        // Deep inside the set at a high limit: the deep frames take hours.
+        QVERIFY(writeFile(
+            targetFile,
+            positionOf({"-0.2", "-0.2000000000000000000001", "0.1", "0.1000000000000000000001"}, 100000)));
+        QProcess process;
+        process.setProcessEnvironment(displayless());
+        process.start(QStringLiteral(QUELVORA_BINARY),
+                      {"--zoom", targetFile, folder, "--frames", "40", "--size", "300", "--quiet"});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(2000);
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().endsWith(": Přerušeno.\n"));
+        const QStringList left = entries(folder);
+        QVERIFY(left.size() < 40);
+        QCOMPARE(left, frameNames(0, int(left.size()) - 1));
+        for (const QString &name : left)
+            QCOMPARE(QImage(QDir(folder).filePath(name)).size(), QSize(300, 300));
+    }
+
+    // Files that cannot make a zoom: one line, status 1, nothing written.
+    void refusesBadFiles_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QStringList>("more"); // more arguments; {dir} stands for the folder
+        QTest::addColumn<QString>("message");  // its end; {dir} as above
+        const QByteArray seahorse = positionOf(kSeahorse, 200);
+        QTest::newRow("target missing") << QByteArray() << QStringList{} << qt_error_string(ENOENT) + ".";
+        QTest::newRow("target not a position file")
+            << QByteArray("garbage") << QStringList{}
+            << "target.pos: Není to soubor pozice, chybí v něm oddíl [window].";
+        QTest::newRow("a text not a number")
+            << positionOf({"-0.7453", "zero", "0.1102", "0.1152"}, 200) << QStringList{}
+            << "target.pos: 'zero' is not a valid floating point value.";
+        QTest::newRow("target without height") << positionOf({"-0.7453", "-0.7393", "0.1102", "0.1102"}, 200)
+                                               << QStringList{} << "target.pos: Výřez nemá žádnou výšku.";
+        QTest::newRow("target taller than the start")
+            << positionOf(kStartView, 30) << QStringList{"--from", "{dir}/start.pos"}
+            << "target.pos: Cílový výřez je vyšší než výchozí, zoom by vedl ven.";
+        QTest::newRow("start missing")
+            << seahorse << QStringList{"--from", "{dir}/none.pos"} << qt_error_string(ENOENT) + ".";
+        QTest::newRow("output a file")
+            << seahorse << QStringList{"{file}"} << "taken: existuje a není to složka.";
+    }
+    void refusesBadFiles()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QStringList, more);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString targetFile = dir.filePath("target.pos");
+        if (!target.isEmpty())
+            QVERIFY(writeFile(targetFile, target));
+        QVERIFY(writeFile(dir.filePath("start.pos"), positionOf(kSeahorse, 200)));
+        QVERIFY(writeFile(dir.filePath("taken"), "a file"));
+        const QStringList before = entries(dir.path());
+        QString output = dir.filePath("frames");
+        QStringList extra;
+        for (const QString &argument : more) {
+            if (argument == "{file}")
+                output = dir.filePath("taken");
+            else
+                extra << QString(argument).replace("{dir}", dir.path());
+        }
+        const Run run = runProgram(QStringList{"--zoom", targetFile, output, "--frames", "5"} + extra);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("Quelvora: ") && run.err.count('\n') == 1 &&
+                     QString::fromUtf8(run.err).endsWith(message + "\n"),
+                 run.err.constData());
+        QCOMPARE(entries(dir.path()), before);
+        QCOMPARE(contents(dir.filePath("taken")), QByteArray("a file"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ZoomCommandTest)
+#include "tst_zoomcommand.moc"
