@@ -25,7 +25,7 @@ const QStringList kSeahorse = {"-0.7453", "-0.7393", "0.1102", "0.1152"};
 QByteArray positionOf(const QStringList &texts, int limit)
 {
     return QStringLiteral("[window]\ntopleft.rel=%1\ntopleft.img=%2\nbottomright.rel=%3\nbottomright.img=%4\n"
-                          "iter=%5\nr=3\ng=1\nb=2\n")
+                          "iter=%5\nr=3\ng=0\nb=1\n")
         .arg(texts[0], texts[1], texts[2], texts[3])
         .arg(limit)
         .toUtf8();
@@ -51,6 +51,7 @@ struct DecodedVideo {
     AVCodecID codec = AV_CODEC_ID_NONE;
     AVRational frameRate{0, 1};
     QList<QImage> frames;
+    QList<double> seconds; // each frame's time from its timestamp
 };
 
 DecodedVideo decode(const QString &fileName)
@@ -61,6 +62,7 @@ DecodedVideo decode(const QString &fileName)
     AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     SwsContext *toRgb = nullptr;
+    AVRational timeBase{0, 1};
     auto receive = [&]() {
         while (avcodec_receive_frame(codec, frame) == 0) {
             QImage image(frame->width, frame->height, QImage::Format_RGB888);
@@ -71,6 +73,7 @@ DecodedVideo decode(const QString &fileName)
             const int strides[] = {int(image.bytesPerLine())};
             sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
             video.frames << image;
+            video.seconds << double(frame->best_effort_timestamp) * av_q2d(timeBase);
         }
     };
     [&] {
@@ -87,6 +90,7 @@ DecodedVideo decode(const QString &fileName)
         const AVStream *stream = format->streams[0];
         video.codec = stream->codecpar->codec_id;
         video.frameRate = stream->avg_frame_rate;
+        timeBase = stream->time_base;
         const AVCodec *decoder = avcodec_find_decoder(video.codec);
         codec = avcodec_alloc_context3(decoder);
         if (!decoder || avcodec_parameters_to_context(codec, stream->codecpar) < 0 ||
@@ -114,19 +118,30 @@ DecodedVideo decode(const QString &fileName)
     return video;
 }
 
-// The mean absolute difference of two pictures of one size, per channel
-// value (0 .. 255), over the channel that differs most.
-double meanDifference(const QImage &a, const QImage &b)
+// How far apart two pictures of one size are: the mean absolute difference
+// of their 4 x 4 blocks' mean colours, in channel levels (0 .. 255), for
+// the channel that differs most. The blocks average away what a lossy
+// codec changes most, single pixels at sharp edges and the chroma of
+// 2 x 2 pixels, and keep what a wrong picture changes: the colours of whole
+// areas.
+double blockDifference(const QImage &a, const QImage &b)
 {
+    constexpr int kBlock = 4;
     const QImage left = a.convertToFormat(QImage::Format_RGB888),
                  right = b.convertToFormat(QImage::Format_RGB888);
     double sums[3] = {};
-    for (int y = 0; y < left.height(); ++y) {
-        const uchar *p = left.constScanLine(y), *q = right.constScanLine(y);
-        for (int x = 0; x < left.width() * 3; ++x)
-            sums[x % 3] += std::abs(int(p[x]) - int(q[x]));
-    }
-    return std::max({sums[0], sums[1], sums[2]}) / (double(left.width()) * left.height());
+    int blocks = 0;
+    for (int by = 0; by + kBlock <= left.height(); by += kBlock)
+        for (int bx = 0; bx + kBlock <= left.width(); bx += kBlock, ++blocks)
+            for (int channel = 0; channel < 3; ++channel) {
+                int difference = 0;
+                for (int y = by; y < by + kBlock; ++y)
+                    for (int x = bx; x < bx + kBlock; ++x)
+                        difference += int(left.constScanLine(y)[x * 3 + channel]) -
+                                      int(right.constScanLine(y)[x * 3 + channel]);
+                sums[channel] += std::abs(difference) / double(kBlock * kBlock);
+            }
+    return std::max({sums[0], sums[1], sums[2]}) / blocks;
 }
 
 } // namespace
@@ -138,7 +153,7 @@ private slots:
     void initTestCase() { av_log_set_level(AV_LOG_QUIET); }
 
     // Each container holds one stream of the chosen codec with every frame
-    // at the frame's size and the asked-for rate, frame k close to the PNG
+    // at the frame's size and time for the asked-for rate, frame k close to the PNG
     // frame k of the same zoom (lossy: 4:2:0 chroma and the codec's
     // quantising move the values by a few levels on average), and nothing
     // else is left beside it.
@@ -165,11 +180,9 @@ private slots:
         const QString targetFile = dir.filePath("target.pos"), movie = dir.filePath(name);
         QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200)));
         constexpr int kFrames = 8;
-        // Measured: 4 to 10 levels (at this small size the set's fine
-        // edges are most of the picture, and they lose most to the halved
-        // chroma), while the picture of a neighbouring frame is some 110
-        // levels away.
-        constexpr double kLossyLevels = 20;
+        // Measured: at most 4.3 levels, while the picture with red and blue
+        // swapped is some 200 away.
+        constexpr double kLossyLevels = 12;
         const QSize size(64, 48);
         QStringList arguments = zoomArguments(targetFile, movie, kFrames, size);
         if (fps != 0)
@@ -187,11 +200,14 @@ private slots:
         QCOMPARE(int(video.codec), codec);
         QCOMPARE(av_cmp_q(video.frameRate, AVRational{fps != 0 ? fps : 30, 1}), 0);
         QCOMPARE(video.frames.size(), kFrames);
+        const double frameSeconds = 1.0 / (fps != 0 ? fps : 30);
         for (int k = 0; k < kFrames; ++k) {
             QCOMPARE(video.frames[k].size(), size);
+            QVERIFY2(std::abs(video.seconds[k] - k * frameSeconds) < frameSeconds / 2,
+                     qPrintable(QStringLiteral("frame %1 at %2 s").arg(k).arg(video.seconds[k])));
             const QImage picture(
                 QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(k, 6, 10, QLatin1Char('0'))));
-            const double difference = meanDifference(video.frames[k], picture);
+            const double difference = blockDifference(video.frames[k], picture);
             QVERIFY2(difference < kLossyLevels,
                      qPrintable(QStringLiteral("frame %1: %2 levels").arg(k).arg(difference)));
         }
