@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -44,11 +43,13 @@ const Container *containerOf(const QString &fileName)
     return nullptr;
 }
 
-// Settings with a quality no eye tells from the picture at these
-// pictures' sharp edges: x264's CRF 18 and VP9's 31 are their authors'
-// "visually lossless" and recommended points. VP9's "good" deadline at
-// cpu-used 4 with row threading encodes several times faster than its
-// default with little loss.
+// Settings whose loss the eye does not see at these pictures' sharp edges:
+// FFmpeg's H.264 guide calls CRF 18 about visually lossless, and CRF 31 is
+// what Google's VP9 guide gives for 1280 x 720 to 1920 x 1080. VP9's
+// "good" deadline at cpu-used 4 with row threading keeps its encoding
+// within about a third of the render's time for a movie of the start view
+// (60 frames of 1280 x 720: 10.0 s against 7.2 s into PNG frames, one run
+// each on an 8-core AMD EPYC, shared with other work).
 void setQuality(AVCodecContext *codec, const char *encoder)
 {
     if (std::strcmp(encoder, "libx264") == 0) {

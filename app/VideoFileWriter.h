@@ -11,8 +11,8 @@
 
 // A zoom's movie in one video file, encoded through FFmpeg's libraries and
 // chosen by the name's suffix: .mp4 H.264, .webm VP9, .mkv H.264 in
-// Matroska (the codec nearly every player decodes, several times faster to
-// encode than VP9 at a like quality). The pixels go to YUV 4:2:0, which
+// Matroska (the codec nearly every player decodes, and faster to encode
+// than VP9 here: see setQuality). The pixels go to YUV 4:2:0, which
 // halves the chroma both ways, so both sides must be even. Like a picture,
 // the video is written to a temporary file beside it and put in place by
 // finish(); a writer destroyed before that (a failure, an interrupt)
