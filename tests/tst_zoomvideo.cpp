@@ -4,7 +4,7 @@
 // the PNG frame of the same view, and no run that fails or is interrupted
 // leaves a video or a temporary file.
 #include "FileSizeLimit.h"
-#include "ProgramRun.h"
+#include "ZoomRun.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,28 +20,8 @@ extern "C" {
 
 namespace {
 
-const QStringList kSeahorse = {"-0.7453", "-0.7393", "0.1102", "0.1152"};
-
-QByteArray positionOf(const QStringList &texts, int limit)
-{
-    return QStringLiteral("[window]\ntopleft.rel=%1\ntopleft.img=%2\nbottomright.rel=%3\nbottomright.img=%4\n"
-                          "iter=%5\nr=3\ng=0\nb=1\n")
-        .arg(texts[0], texts[1], texts[2], texts[3])
-        .arg(limit)
-        .toUtf8();
-}
-
-QStringList zoomArguments(const QString &target, const QString &output, int frames, QSize size)
-{
-    return {"--zoom",
-            target,
-            output,
-            "--frames",
-            QString::number(frames),
-            "--size",
-            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
-            "--quiet"};
-}
+// Red and blue far apart, so that channels swapped show.
+const QString kScheme = "r=3\ng=0\nb=1\n";
 
 // A video as FFmpeg's libraries read it back: its container and codec, the
 // rate its stream declares, and every frame decoded to RGB.
@@ -178,7 +158,7 @@ private slots:
         QFETCH(int, fps);
         QTemporaryDir dir;
         const QString targetFile = dir.filePath("target.pos"), movie = dir.filePath(name);
-        QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200)));
+        QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200, kScheme)));
         constexpr int kFrames = 8;
         // Measured: at most 4.3 levels, while the picture with red and blue
         // swapped is some 200 away.
@@ -225,23 +205,9 @@ private slots:
     {
         QFETCH(int, signal);
         QTemporaryDir dir;
-        const QString targetFile = dir.filePath("slow.pos");
-        // Deep inside the set at a high limit: the deep frames take hours.
-        QVERIFY(writeFile(
-            targetFile,
-            positionOf({"-0.2", "-0.2000000000000000000001", "0.1", "0.1000000000000000000001"}, 100000)));
-        QProcess process;
-        process.setProcessEnvironment(displayless());
-        process.start(QStringLiteral(QUELVORA_BINARY),
-                      zoomArguments(targetFile, dir.filePath("movie.mp4"), 40, QSize(300, 300)));
-        QVERIFY(process.waitForStarted());
-        QTest::qWait(2000);
-        QCOMPARE(process.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(process.processId()), signal);
-        QVERIFY(process.waitForFinished(20000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
-        QVERIFY(process.readAllStandardError().endsWith("movie.mp4: Přerušeno.\n"));
+        const Run run = interruptedZoom(dir.filePath("slow.pos"), dir.filePath("movie.mp4"), signal);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.endsWith("movie.mp4: Přerušeno.\n"));
         QCOMPARE(entries(dir.path()), QStringList("slow.pos"));
     }
 
@@ -249,7 +215,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString targetFile = dir.filePath("target.pos");
-        QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200)));
+        QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200, kScheme)));
         Run run;
         {
             // Room for the container's header, not for the frames.
@@ -293,7 +259,7 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString targetFile = dir.filePath("target.pos");
-        QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200)));
+        QVERIFY(writeFile(targetFile, positionOf(kSeahorse, 200, kScheme)));
         QVERIFY(QDir(dir.path()).mkdir("taken.mp4"));
         const QStringList before = entries(dir.path());
         const Run run = runProgram(
