@@ -37,14 +37,18 @@ struct Parser {
     QCommandLineOption zoom{
         QStringLiteral("zoom"),
         QStringLiteral("Render the frames of a zoom from the start view down to the view of TARGET.pos into "
-                       "the folder OUTPUT (frame-000000.png, ...), without a window, and exit. Every frame "
+                       "the folder OUTPUT (frame-000000.png, ...), or into a video when OUTPUT ends in .mp4 "
+                       "(H.264), .webm (VP9) or .mkv (H.264), without a window, and exit. Every frame "
                        "is centred on the target's centre and has the picture's aspect; its height shrinks "
                        "by the same factor from each frame to the next, and the last frame is the target "
                        "as --fit renders it. All frames take the target's iteration limit and colours: the "
                        "colour of an escape step depends on the limit, so a limit changing from frame to "
                        "frame would make the movie flicker. Frames already in the folder are kept, so an "
-                       "interrupted run goes on where it stopped. Example:\n"
-                       "  Quelvora --zoom spiral.pos frames --frames 300 --size 1280x720")};
+                       "interrupted run goes on where it stopped. A video is made in one run, without "
+                       "--range, and needs an even width and height (its colours are stored for two by two "
+                       "pixels); it is written to a temporary file and renamed at the end. Examples:\n"
+                       "  Quelvora --zoom spiral.pos frames --frames 300 --size 1280x720\n"
+                       "  Quelvora --zoom spiral.pos spiral.mp4 --frames 300 --size 1280x720")};
     QCommandLineOption frames{
         QStringLiteral("frames"),
         QStringLiteral("With --zoom: the number of frames, 2 to %1.").arg(CommandLine::kMaxFrames),
@@ -53,6 +57,12 @@ struct Parser {
                             QStringLiteral("With --zoom: start from the view of this position file instead "
                                            "of the program's start view (only its edges count)."),
                             QStringLiteral("START.pos")};
+    QCommandLineOption fps{QStringLiteral("fps"),
+                           QStringLiteral("With --zoom into a video: its frames a second, 1 to %1 (default "
+                                          "%2).")
+                               .arg(CommandLine::kMaxFramesPerSecond)
+                               .arg(CommandLine::kDefaultFramesPerSecond),
+                           QStringLiteral("F")};
     QCommandLineOption range{QStringLiteral("range"),
                              QStringLiteral("With --zoom: render only frames A to B (counted from 0), so "
                                             "that a movie can be shared out between machines."),
@@ -69,9 +79,9 @@ struct Parser {
                                      QStringLiteral("[FILE.pos]"));
         parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                      QStringLiteral("With --render: the picture to write; with --zoom: "
-                                                    "the folder of frames."),
+                                                    "the folder of frames or the video."),
                                      QStringLiteral("[OUTPUT]"));
-        parser.addOptions({render, zoom, size, fit, frames, from, range, quiet});
+        parser.addOptions({render, zoom, size, fit, frames, from, fps, range, quiet});
     }
 };
 
@@ -255,7 +265,7 @@ std::optional<CommandLine::RenderRequest> CommandLine::parseRender(const QString
     const auto files = commandFiles(
         p, arguments, QStringLiteral("--render"),
         QStringLiteral("--render chce dva soubory: pozici výřezu a obrázek, který z ní vznikne."),
-        {&p.zoom, &p.frames, &p.from, &p.range}, error);
+        {&p.zoom, &p.frames, &p.from, &p.fps, &p.range}, error);
     if (!files)
         return std::nullopt;
     RenderRequest request;
@@ -273,7 +283,8 @@ std::optional<CommandLine::ZoomRequest> CommandLine::parseZoom(const QStringList
     Parser p;
     const auto files =
         commandFiles(p, arguments, QStringLiteral("--zoom"),
-                     QStringLiteral("--zoom chce dva soubory: pozici cíle a složku, do které půjdou snímky."),
+                     QStringLiteral("--zoom chce dva soubory: pozici cíle a složku nebo video, do kterých "
+                                    "půjdou snímky."),
                      {&p.render, &p.fit}, error);
     if (!files)
         return std::nullopt;
@@ -308,6 +319,16 @@ std::optional<CommandLine::ZoomRequest> CommandLine::parseZoom(const QStringList
         request.firstFrame = first;
         request.lastFrame = last;
     }
+    if (p.parser.isSet(p.fps)) {
+        const int fps = countOf(p.parser.value(p.fps));
+        if (fps < 1 || fps > kMaxFramesPerSecond) {
+            *error = QStringLiteral("Neplatný počet snímků za sekundu '%1': čekám celé číslo od 1 do %2.")
+                         .arg(p.parser.value(p.fps))
+                         .arg(kMaxFramesPerSecond);
+            return std::nullopt;
+        }
+        request.framesPerSecond = fps;
+    }
     if (!readSize(p, &request.width, &request.height, error))
         return std::nullopt;
     return request;
@@ -337,7 +358,8 @@ bool CommandLine::parse(const QStringList &arguments)
         error = p.parser.errorText();
     else if (p.parser.positionalArguments().size() > 1)
         error = QStringLiteral("Only one position file can be shown.");
-    else if (const auto option = foreignOption(p, {&p.size, &p.quiet, &p.fit, &p.frames, &p.from, &p.range}))
+    else if (const auto option =
+                 foreignOption(p, {&p.size, &p.quiet, &p.fit, &p.frames, &p.from, &p.fps, &p.range}))
         error = QStringLiteral("%1 platí jen s --render nebo --zoom.").arg(*option);
     if (!error.isEmpty()) {
         print(stderr, QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), error));

@@ -7,8 +7,8 @@
 
 // The program's command line: Quelvora [FILE.pos], or --help, or --version,
 // or Quelvora --render FILE.pos OUTPUT [--size W[xH]] [--fit] [--quiet], or
-// Quelvora --zoom TARGET.pos FOLDER --frames N [--from START.pos]
-// [--size W[xH]] [--range A-B] [--quiet].
+// Quelvora --zoom TARGET.pos OUTPUT --frames N [--from START.pos]
+// [--size W[xH]] [--fps F] [--range A-B] [--quiet].
 class CommandLine {
 public:
     // The exit status of a wrong command line, for the window and --render.
@@ -28,6 +28,10 @@ public:
 
     // The most frames a zoom has: their numbers keep to six digits.
     static constexpr int kMaxFrames = 1'000'000;
+    // A video's frames a second, when --fps does not say; and the most it
+    // may say (beyond any display's rate, within every codec's time base).
+    static constexpr int kDefaultFramesPerSecond = 30;
+    static constexpr int kMaxFramesPerSecond = 1000;
 
     // What --render asks for.
     struct RenderRequest {
@@ -48,6 +52,7 @@ public:
         int firstFrame = 0, lastFrame = 0;
         int width = 600;
         int height = 600;
+        std::optional<int> framesPerSecond; // --fps, when given
         bool quiet = false;
     };
 

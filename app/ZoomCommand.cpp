@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "CommandRun.h"
 #include "StartView.h"
+#include "VideoFileWriter.h"
 #include "ZoomProgress.h"
 
 #include "LocaleSettings.h"
@@ -26,8 +27,6 @@ using CommandRun::printMessage;
 
 constexpr int kBadArguments = CommandLine::kBadArguments;
 constexpr QLatin1StringView kFrameSuffix("png");
-constexpr QLatin1StringView kVideoSuffixes[] = {QLatin1StringView("mp4"), QLatin1StringView("webm"),
-                                                QLatin1StringView("mkv")};
 
 QString frameFileName(const QString &folder, int k)
 {
@@ -35,17 +34,23 @@ QString frameFileName(const QString &folder, int k)
         QStringLiteral("frame-%1.%2").arg(k, 6, 10, QLatin1Char('0')).arg(kFrameSuffix));
 }
 
-// Why the output cannot be a folder of frames, judged by its name alone.
-std::optional<QString> outputNameRefusal(const QString &output)
+// Why the output can be neither a folder of frames nor a video, judged by
+// its name and the request alone.
+std::optional<QString> outputRefusal(const CommandLine::ZoomRequest &request)
 {
+    const QString &output = request.output;
+    if (VideoFileWriter::isVideoName(output)) {
+        if (request.firstFrame != 0 || request.lastFrame != request.frameCount - 1)
+            return QStringLiteral("--range píše snímky do složky, video se skládá z nich všech");
+        return VideoFileWriter::sizeRefusal(request.width, request.height);
+    }
+    if (request.framesPerSecond)
+        return QStringLiteral("--fps platí jen pro video (%1)").arg(VideoFileWriter::suffixList());
     if (QFileInfo(output).isDir())
         return std::nullopt;
-    const QString suffix = QFileInfo(output).suffix().toLower();
-    for (const QLatin1StringView video : kVideoSuffixes)
-        if (suffix == video)
-            return QStringLiteral("video (.%1) tato verze zatím neumí, zadejte složku na snímky").arg(video);
     if (PictureFormats::bySuffix(output))
-        return QStringLiteral("snímky jdou do složky, ne do jednoho obrázku (.%1)").arg(suffix);
+        return QStringLiteral("snímky jdou do složky nebo do videa (%1), ne do jednoho obrázku (.%2)")
+            .arg(VideoFileWriter::suffixList(), QFileInfo(output).suffix().toLower());
     return std::nullopt;
 }
 
@@ -66,22 +71,57 @@ void prepareFolder(const QString &output)
         throw Error("složku nelze vytvořit");
 }
 
+// Renders frame k into the sink, which ends it.
 void renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
-                 const PictureFormat &format, ZoomProgress &progress)
+                 PictureRowSink &sink, ZoomProgress &progress)
 {
     ViewFields fields = movie.target;
     fields.coordinates = ZoomPath::frame(movie.start, movie.target.coordinates, request.frameCount, k,
                                          request.width, request.height, decimalSeparator());
     const double pixels = static_cast<double>(request.width) * request.height;
     progress.frameStarted(k);
-    PictureFileWriter writer(frameFileName(request.output, k), format, request.width, request.height);
-    renderPicture(workers, fields, request.width, request.height, writer, [&](std::int64_t done) {
+    renderPicture(workers, fields, request.width, request.height, sink, [&](std::int64_t done) {
         if (CommandRun::interrupted())
             throw CommandRun::Interrupted();
         progress.update(static_cast<double>(done) / pixels);
     });
-    writer.finish();
-    progress.frameDone();
+}
+
+void renderFolder(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request,
+                  ZoomProgress &progress, QString &failedFile)
+{
+    const PictureFormat &format = *PictureFormats::bySuffix(QStringLiteral("frame.") + kFrameSuffix);
+    failedFile = request.output;
+    prepareFolder(request.output);
+    for (int k = request.firstFrame; k <= request.lastFrame; ++k) {
+        // A frame is renamed into place only when complete, so one that is
+        // there is whole; a cut one left only its temporary file.
+        const QString frameFile = frameFileName(request.output, k);
+        if (QFileInfo(frameFile).isFile()) {
+            progress.frameKept();
+            continue;
+        }
+        failedFile = request.targetFile;
+        PictureFileWriter writer(frameFile, format, request.width, request.height);
+        renderFrame(workers, movie, request, k, writer, progress);
+        writer.finish();
+        progress.frameDone();
+    }
+}
+
+void renderVideo(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request,
+                 ZoomProgress &progress, QString &failedFile)
+{
+    failedFile = request.output;
+    VideoFileWriter video(request.output, request.width, request.height,
+                          request.framesPerSecond.value_or(CommandLine::kDefaultFramesPerSecond));
+    for (int k = 0; k < request.frameCount; ++k) {
+        failedFile = request.targetFile;
+        renderFrame(workers, movie, request, k, video, progress);
+        video.endFrame();
+        progress.frameDone();
+    }
+    video.finish();
 }
 
 } // namespace
@@ -95,13 +135,15 @@ int runZoomCommand(int argc, char **argv)
         printMessage(error);
         return kBadArguments;
     }
-    if (const auto refusal = outputNameRefusal(request->output)) {
+    if (const auto refusal = outputRefusal(*request)) {
         printMessage(QStringLiteral("%1: %2.").arg(request->output, *refusal));
         return kBadArguments;
     }
+    const bool video = VideoFileWriter::isVideoName(request->output);
     const PictureFormat &format = *PictureFormats::bySuffix(QStringLiteral("frame.") + kFrameSuffix);
     if (const auto refusal =
-            CommandRun::sizeRefusal(format, request->output, request->width, request->height)) {
+            CommandRun::sizeRefusal(format, request->output, request->width, request->height);
+        refusal && !video) {
         printMessage(*refusal);
         return kBadArguments;
     }
@@ -125,20 +167,11 @@ int runZoomCommand(int argc, char **argv)
         for (const int k : {0, request->frameCount - 1})
             ZoomPath::frame(movie.start, movie.target.coordinates, request->frameCount, k, request->width,
                             request->height, decimalSeparator());
-        failedFile = request->output;
-        prepareFolder(request->output);
         RenderWorkers workers(ThreadCount::configured());
-        for (int k = request->firstFrame; k <= request->lastFrame; ++k) {
-            // A frame is renamed into place only when complete, so one that
-            // is there is whole; a cut one left only its temporary file.
-            const QString frameFile = frameFileName(request->output, k);
-            if (QFileInfo(frameFile).isFile()) {
-                progress.frameKept();
-                continue;
-            }
-            failedFile = request->targetFile;
-            renderFrame(workers, movie, *request, k, format, progress);
-        }
+        if (video)
+            renderVideo(workers, movie, *request, progress, failedFile);
+        else
+            renderFolder(workers, movie, *request, progress, failedFile);
         progress.finish();
         return 0;
     } catch (...) {

@@ -10,6 +10,7 @@ build_packages=(
   fonts-dejavu-core
   libmpfr-dev libgmp-dev
   libpng-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 )
 
 test_packages=(

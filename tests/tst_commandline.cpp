@@ -183,7 +183,7 @@ private slots:
             << QStringList{"--render", "a.pos", "b.png", "--frames", "3"} << "--frames nepatří k --render.";
         QTest::newRow("--zoom with one file")
             << QStringList{"--zoom", "a.pos", "--frames", "3"}
-            << "--zoom chce dva soubory: pozici cíle a složku, do které půjdou snímky.";
+            << "--zoom chce dva soubory: pozici cíle a složku nebo video, do kterých půjdou snímky.";
         QTest::newRow("--zoom without --frames")
             << QStringList{"--zoom", "a.pos", "out"} << "--zoom chce počet snímků: --frames N.";
         const QString fewFrames = "Neplatný počet snímků '%1': čekám číslo od 2 do 1000000.";
@@ -193,6 +193,15 @@ private slots:
             << QStringList{"--zoom", "a.pos", "out", "--frames", "-3"} << fewFrames.arg(-3);
         QTest::newRow("too many frames")
             << QStringList{"--zoom", "a.pos", "out", "--frames", "1000001"} << fewFrames.arg(1000001);
+        QTest::newRow("--fps without --zoom")
+            << QStringList{"a.pos", "--fps", "30"} << "--fps platí jen s --render nebo --zoom.";
+        QTest::newRow("--render with a video's option")
+            << QStringList{"--render", "a.pos", "b.png", "--fps", "30"} << "--fps nepatří k --render.";
+        const QString badRate = "Neplatný počet snímků za sekundu '%1': čekám celé číslo od 1 do 1000.";
+        for (const char *rate : {"0", "1001", "29.97", "-5", "fast"})
+            QTest::addRow("rate %s", rate)
+                << QStringList{"--zoom", "a.pos", "out.mp4", "--frames", "3", "--fps", rate}
+                << badRate.arg(QString::fromLatin1(rate));
         const QString badRange = "Neplatný rozsah snímků '%1': čekám A-B, 0 <= A <= B <= 9.";
         for (const char *range : {"3-10", "5-4", "3", "-3", "a-b", "3-", "1-2-3"})
             QTest::addRow("range %s", range)
@@ -203,12 +212,13 @@ private slots:
         QTest::newRow("--zoom and --render")
             << QStringList{"--zoom", "a.pos", "out", "--frames", "3", "--render"}
             << "--render nepatří k --zoom.";
-        QTest::newRow("--zoom into a video")
-            << QStringList{"--zoom", "a.pos", "movie.mp4", "--frames", "3"}
-            << "movie.mp4: video (.mp4) tato verze zatím neumí, zadejte složku na snímky.";
+        QTest::newRow("--zoom into a video of an odd size")
+            << QStringList{"--zoom", "a.pos", "movie.mp4", "--frames", "3", "--size", "601x400"}
+            << "movie.mp4: video potřebuje sudou šířku i výšku (barvy se v něm ukládají po dvou pixelech).";
         QTest::newRow("--zoom into a picture")
             << QStringList{"--zoom", "a.pos", "movie.PNG", "--frames", "3"}
-            << "movie.PNG: snímky jdou do složky, ne do jednoho obrázku (.png).";
+            << "movie.PNG: snímky jdou do složky nebo do videa (.mp4, .webm nebo .mkv), ne do jednoho "
+               "obrázku (.png).";
         QTest::newRow("--zoom with a bad size")
             << QStringList{"--zoom", "a.pos", "out", "--frames", "3", "--size", "65536"}
             << "Neplatná velikost '65536': čekám šířku a výšku od 1 do 65535 pixelů, např. 800x600 nebo 800.";

@@ -2,8 +2,8 @@
 // frames into a folder, each the very picture --render makes of the
 // frame's view with the target's limit and colours, keeps the frames of an
 // earlier run, stops cleanly, and refuses bad input before writing anything.
-#include "ProgramRun.h"
 #include "RegularFile.h"
+#include "ZoomRun.h"
 
 #include "text/DecimalSeparator.h"
 #include "view/ZoomPath.h"
@@ -15,22 +15,11 @@
 
 namespace {
 
-const QStringList kSeahorse = {"-0.7453", "-0.7393", "0.1102", "0.1152"};
 // Past the precision wall: frames from the extended path into the deep one.
 const QStringList kSpiral = {
     "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
     "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
 const QStringList kStartView = {"-2", "0.5", "-1.25", "1.25"};
-
-QByteArray positionOf(const QStringList &texts, int limit, const QString &scheme = "r=3\ng=1\nb=2\n")
-{
-    return QStringLiteral("[window]\ntopleft.rel=%1\ntopleft.img=%2\nbottomright.rel=%3\nbottomright.img=%4\n"
-                          "iter=%5\n%6")
-        .arg(texts[0], texts[1], texts[2], texts[3])
-        .arg(limit)
-        .arg(scheme)
-        .toUtf8();
-}
 
 QStringList inCommas(QStringList texts)
 {
@@ -64,18 +53,6 @@ QStringList frameTexts(const QStringList &start, const QStringList &target, int 
     for (const std::string &text : ZoomPath::frame(from, to, n, k, size.width(), size.height(), "."))
         texts << QString::fromStdString(text);
     return texts;
-}
-
-QStringList zoomArguments(const QString &target, const QString &folder, int frames, QSize size)
-{
-    return {"--zoom",
-            target,
-            folder,
-            "--frames",
-            QString::number(frames),
-            "--size",
-            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
-            "--quiet"};
 }
 
 } // namespace
@@ -207,23 +184,10 @@ private slots:
     {
         QFETCH(int, signal);
         QTemporaryDir dir;
-        const QString targetFile = dir.filePath("slow.pos"), folder = dir.filePath("frames");
-        // Deep inside the set at a high limit: the deep frames take hours.
-        QVERIFY(writeFile(
-            targetFile,
-            positionOf({"-0.2", "-0.2000000000000000000001", "0.1", "0.1000000000000000000001"}, 100000)));
-        QProcess process;
-        process.setProcessEnvironment(displayless());
-        process.start(QStringLiteral(QUELVORA_BINARY),
-                      {"--zoom", targetFile, folder, "--frames", "40", "--size", "300", "--quiet"});
-        QVERIFY(process.waitForStarted());
-        QTest::qWait(2000);
-        QCOMPARE(process.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(process.processId()), signal);
-        QVERIFY(process.waitForFinished(20000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
-        QVERIFY(process.readAllStandardError().endsWith(": Přerušeno.\n"));
+        const QString folder = dir.filePath("frames");
+        const Run run = interruptedZoom(dir.filePath("slow.pos"), folder, signal);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.endsWith(": Přerušeno.\n"));
         const QStringList left = entries(folder);
         QVERIFY(left.size() < 40);
         QCOMPARE(left, frameNames(0, int(left.size()) - 1));
