@@ -2,8 +2,8 @@
 # scripts/zoom-slurm.sh on a real one-machine Slurm: munged, slurmctld and
 # slurmd started here, each with its own key, sockets, ports and state in a
 # temporary folder, as root (as CI runs). The job array's slices add up to a
-# single run's frames, byte for byte, in a folder whose name has a space
-# and a percent sign (a pattern character to both sbatch and ffmpeg), and
+# single run's frames, byte for byte, in a folder whose name has spaces
+# and percent signs (pattern characters to both sbatch and ffmpeg), and
 # the dependent job encodes them into a video of as many frames; a failing
 # slice makes --wait fail with no video. Bad command lines are refused
 # before anything is submitted.
@@ -15,7 +15,14 @@ work=$(mktemp -d)
 daemons=()
 stop_daemons() {
   local pid
-  [ -z "${SLURM_CONF:-}" ] || scancel --quiet --user="$(id -un)" 2>/dev/null || true
+  # Jobs first, while slurmd is there to end their steps.
+  if [ -n "${SLURM_CONF:-}" ]; then
+    scancel --quiet --user="$(id -un)" 2>/dev/null || true
+    for _ in $(seq 50); do
+      [ -n "$(squeue --noheader 2>/dev/null)" ] || break
+      sleep 0.1
+    done
+  fi
   # The reverse of their start, each by its own process id.
   for ((i = ${#daemons[@]} - 1; i >= 0; i--)); do
     pid=${daemons[i]}
@@ -128,8 +135,8 @@ wait_for slurmd node_idle
 
 # `timeout` keeps a job stuck in the queue from hanging the test; the
 # trap then cancels it.
-folder="$work/movie 100%"
-video="$work/movie 100%.mp4"
+folder="$work/%x movie 100%"
+video="$work/%x movie 100%.mp4"
 timeout 120 "$script" "$fixture_target" "$folder" --frames "$fixture_frames" --size "$fixture_size" \
   --slices "$fixture_slices" --program "$quelvora" --wait || fail "the submission exited $?"
 same_frames "$folder"
