@@ -21,7 +21,7 @@ run_slice() {
   # The same cut as zoom-slices.sh's zoom_slice, which this copy cannot
   # source: sbatch took this file alone.
   local first=$((id * frames / slices)) last=$(((id + 1) * frames / slices - 1))
-  echo "slice $id of $slices: frames $first-$last on $(hostname)" >&2
+  echo "slice $id of $slices: frames $first-$last on $(hostname), threads: ${QUELVORA_THREADS:-all}" >&2
   exec "$@" --range "$first-$last"
 }
 
@@ -86,9 +86,9 @@ ffmpeg (H.264, yuv420p) at F frames a second (30 by default).
                   (e.g. --partition=long --cpus-per-task=8)
 
 Every node must see TARGET.pos, START.pos and FOLDER at the same paths
-(a shared file system). Each task asks for what sbatch gives by default
-unless told otherwise, and Quelvora uses as many threads as the task has
-CPUs. The jobs' logs are FOLDER/slurm-JOB_TASK.log. Frames already in FOLDER
+(a shared file system). Each task takes what sbatch gives by default (one
+CPU on most clusters) unless told otherwise after --, and Quelvora uses as
+many threads as the task has CPUs. The jobs' logs are FOLDER/slurm-JOB_TASK.log. Frames already in FOLDER
 are kept, so the same command submitted again after a failure renders only
 what is missing.
 EOF

@@ -138,10 +138,15 @@ wait_for slurmd node_idle
 folder="$work/%x movie 100%"
 video="$work/%x movie 100%.mp4"
 timeout 120 "$script" "$fixture_target" "$folder" --frames "$fixture_frames" --size "$fixture_size" \
-  --slices "$fixture_slices" --program "$quelvora" --wait || fail "the submission exited $?"
+  --slices "$fixture_slices" --program "$quelvora" --wait -- --cpus-per-task=2 || fail "the submission exited $?"
 same_frames "$folder"
 logs=("$folder"/slurm-*_[0-9].log)
 [ ${#logs[@]} -eq "$fixture_slices" ] || fail "the array ran ${#logs[@]} tasks, not $fixture_slices: ${logs[*]}"
+# The options after -- reach sbatch, and the program keeps to the CPUs the
+# task was given.
+for log in "${logs[@]}"; do
+  grep -q "threads: 2$" "$log" || fail "$log: $(cat "$log")"
+done
 if [ -f "$video" ]; then
   counted=$(ffprobe -v error -count_frames -select_streams v:0 -of csv=p=0 \
     -show_entries stream=codec_name,width,height,pix_fmt,nb_read_frames -- "$video")
