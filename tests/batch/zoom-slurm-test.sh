@@ -9,13 +9,11 @@
 # before anything is submitted.
 #   zoom-slurm-test.sh <Quelvora> <source folder>
 set -euo pipefail
-quelvora=$1
+quelvora=$(realpath -- "$1")
 script=$2/scripts/zoom-slurm.sh
 work=$(mktemp -d)
-daemons=()
-stop_daemons() {
-  local pid
-  # Jobs first, while slurmd is there to end their steps.
+# Jobs first, while slurmd is there to end their steps.
+stop_cluster() {
   if [ -n "${SLURM_CONF:-}" ]; then
     scancel --quiet --user="$(id -un)" 2>/dev/null || true
     for _ in $(seq 50); do
@@ -23,20 +21,9 @@ stop_daemons() {
       sleep 0.1
     done
   fi
-  # The reverse of their start, each by its own process id.
-  for ((i = ${#daemons[@]} - 1; i >= 0; i--)); do
-    pid=${daemons[i]}
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
+  stop_daemons
 }
-trap stop_daemons EXIT
+trap stop_cluster EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/batch-fixture.sh"
 
 # What the script refuses needs no cluster.
@@ -56,15 +43,7 @@ done
   exit 77
 }
 
-# Ports nobody listens on now, from the kernel, rather than Slurm's
-# defaults, which a real cluster's daemons on this machine may hold.
-free_ports=$(python3 -c '
-import socket
-held = [socket.socket() for _ in range(2)]
-for s in held:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in held))')
-read -r controller_port node_port <<<"$free_ports"
+read -r controller_port node_port <<<"$(free_ports 2)"
 
 # munged wants its key readable by it alone and its socket's folder open
 # to every user who asks it for a credential.
@@ -74,10 +53,9 @@ chmod 755 "$work" "$cluster" "$cluster/munge"
 chmod 700 "$cluster/key"
 mungekey --create --keyfile="$cluster/key/munge.key"
 socket=$cluster/munge/munge.socket
-munged --foreground --key-file="$cluster/key/munge.key" --socket="$socket" \
-  --pid-file="$cluster/munge/munged.pid" --log-file="$cluster/log/munged.log" \
-  --seed-file="$cluster/munge/munged.seed" >"$cluster/log/munged.out" 2>&1 &
-daemons+=($!)
+start_daemon "$cluster/log/munged.out" munged --foreground --key-file="$cluster/key/munge.key" \
+  --socket="$socket" --pid-file="$cluster/munge/munged.pid" --log-file="$cluster/log/munged.log" \
+  --seed-file="$cluster/munge/munged.seed"
 
 export SLURM_CONF=$cluster/slurm.conf
 cat >"$SLURM_CONF" <<EOF
@@ -113,25 +91,12 @@ EOF
 
 # Each waits for the one before it to answer: slurmctld asks munged,
 # slurmd registers with slurmctld.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    "$@" >/dev/null 2>&1 && return
-    sleep 0.1
-  done
-  echo "FAIL: $what did not come up; its logs:" >&2
-  tail -n 20 "$cluster"/log/* >&2
-  exit 1
-}
-wait_for munged munge --socket="$socket" --no-input
-slurmctld -D -c -f "$SLURM_CONF" >"$cluster/log/slurmctld.out" 2>&1 &
-daemons+=($!)
-wait_for slurmctld scontrol ping
-slurmd -D -N localhost -f "$SLURM_CONF" >"$cluster/log/slurmd.out" 2>&1 &
-daemons+=($!)
+wait_for munged "$cluster/log" munge --socket="$socket" --no-input
+start_daemon "$cluster/log/slurmctld.out" slurmctld -D -c -f "$SLURM_CONF"
+wait_for slurmctld "$cluster/log" scontrol ping
+start_daemon "$cluster/log/slurmd.out" slurmd -D -N localhost -f "$SLURM_CONF"
 node_idle() { [ "$(sinfo --noheader --nodes=localhost --format=%T)" = idle ]; }
-wait_for slurmd node_idle
+wait_for slurmd "$cluster/log" node_idle
 
 # `timeout` keeps a job stuck in the queue from hanging the test; the
 # trap then cancels it.
