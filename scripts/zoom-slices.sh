@@ -90,8 +90,12 @@ zoom_check_arguments() {
   fi
   # A slice without frames would be an empty --range.
   [ "$zoom_slices" -le "$zoom_frames" ] || zoom_slices=$zoom_frames
-  if [ -n "$zoom_size" ] && ! [[ $zoom_size =~ ^[0-9]{1,5}(x[0-9]{1,5})?$ ]]; then
-    zoom_usage_error "--size '$zoom_size' is not W or WxH"
+  if [ -n "$zoom_size" ]; then
+    [[ $zoom_size =~ ^[0-9]{1,5}(x[0-9]{1,5})?$ ]] || zoom_usage_error "--size '$zoom_size' is not W or WxH"
+    local side
+    for side in "${zoom_size%x*}" "${zoom_size#*x}"; do
+      ((10#$side >= 1 && 10#$side <= 65535)) || zoom_usage_error "--size '$zoom_size': each side is from 1 to 65535"
+    done
   fi
   local file
   for file in "$zoom_target" ${zoom_from:+"$zoom_from"}; do

@@ -33,9 +33,10 @@ run_encode() {
     echo "ffmpeg is not installed on $(hostname) (Debian package ffmpeg)" >&2
     exit 1
   }
-  local k
+  local k frame
   for ((k = 0; k < frames; k++)); do
-    [ -f "$folder/$(printf 'frame-%06d.png' "$k")" ] || {
+    printf -v frame 'frame-%06d.png' "$k"
+    [ -f "$folder/$frame" ] || {
       printf '%s: frame %s of %s is missing\n' "$folder" "$k" "$frames" >&2
       exit 1
     }
@@ -88,9 +89,9 @@ ffmpeg (H.264, yuv420p) at F frames a second (30 by default).
 Every node must see TARGET.pos, START.pos and FOLDER at the same paths
 (a shared file system). Each task takes what sbatch gives by default (one
 CPU on most clusters) unless told otherwise after --, and Quelvora uses as
-many threads as the task has CPUs. The jobs' logs are FOLDER/slurm-JOB_TASK.log. Frames already in FOLDER
-are kept, so the same command submitted again after a failure renders only
-what is missing.
+many threads as the task has CPUs. The jobs' logs are
+FOLDER/slurm-JOB_TASK.log. Frames already in FOLDER are kept, so the same
+command submitted again after a failure renders only what is missing.
 EOF
 }
 
@@ -126,7 +127,7 @@ video=$(zoom_absolute "$video")
 # H.264 in 4:2:0 halves the colour planes both ways.
 if [ -n "$zoom_size" ]; then
   width=${zoom_size%x*} height=${zoom_size#*x}
-  if ((width % 2 || height % 2)); then
+  if ((10#$width % 2 || 10#$height % 2)); then
     zoom_usage_error "--size $zoom_size: the video needs an even width and height"
   fi
 fi

@@ -93,6 +93,8 @@ refused 2 "no hosts given" "$script" "$fixture_target" "$work/never" --frames 4
 refused 2 "--frames '1' is not a number from 2" "$script" "$fixture_target" "$work/never" --frames 1 -S :
 refused 2 "--frames needs a value" "$script" "$fixture_target" "$work/never" --frames --size 64 -S :
 refused 2 "--size '64y36' is not W or WxH" "$script" "$fixture_target" "$work/never" --frames 4 --size 64y36 -S :
+refused 2 "each side is from 1 to 65535" "$script" "$fixture_target" "$work/never" --frames 4 --size 64x0 -S :
+refused 2 "each side is from 1 to 65535" "$script" "$fixture_target" "$work/never" --frames 4 --size 65536 -S :
 refused 2 "--slices '0' is not a number" "$script" "$fixture_target" "$work/never" --frames 4 --slices 0 -S :
 refused 2 "unknown option '--fps'" "$script" "$fixture_target" "$work/never" --frames 4 --fps 30 -S :
 refused 2 "'extra' is one too many" "$script" "$fixture_target" "$work/never" extra --frames 4 -S :

@@ -28,6 +28,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/batch-fixture.sh"
 
 # What the script refuses needs no cluster.
 refused 2 "needs an even width and height" "$script" "$fixture_target" "$work/never" --frames 4 --size 63x36
+refused 2 "needs an even width and height" "$script" "$fixture_target" "$work/never" --frames 4 --size 0099
 refused 2 "is neither .mp4 nor .mkv" "$script" "$fixture_target" "$work/never" --frames 4 --video "$work/z.webm"
 refused 2 "--fps 'fast' is not a frame rate" "$script" "$fixture_target" "$work/never" --frames 4 --fps fast
 refused 2 "--frames N is needed" "$script" "$fixture_target" "$work/never"
