@@ -75,11 +75,18 @@ start_daemon "$ssh_dir/sshd.log" /usr/sbin/sshd -D -e -f "$ssh_dir/sshd_config"
 login=$(id -un)@127.0.0.1
 wait_for sshd "$ssh_dir" ssh -F "$ssh_dir/ssh_config" "$login" true
 echo "$login" >"$ssh_dir/hosts"
+# ssh carries no environment: Parallel's --env takes the sanitizers'
+# options along, so that a sanitizer build halts on undefined behaviour
+# over ssh too.
+parallel_options=(--ssh "ssh -F $ssh_dir/ssh_config")
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  [ -z "${!name:-}" ] || parallel_options+=(--env "$name")
+done
 # Named from here, as a person would: the script makes them absolute.
 remote_folder="over ssh, 'quoted'"
 (cd "$work" && "$script" "${fixture_target##*/}" "$remote_folder" --frames "$fixture_frames" \
   --size "$fixture_size" --slices "$fixture_slices" --hosts ssh/hosts --program "$quelvora" \
-  -- --ssh "ssh -F $ssh_dir/ssh_config") || fail "the run over ssh exited $?"
+  -- "${parallel_options[@]}") || fail "the run over ssh exited $?"
 same_frames "$work/$remote_folder"
 grep -q "Accepted publickey for $(id -un)" "$ssh_dir/sshd.log" || fail "the run over ssh did not log in"
 ssh -F "$ssh_dir/ssh_config" -O exit "$login" 2>/dev/null || true
