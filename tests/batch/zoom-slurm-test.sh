@@ -11,13 +11,25 @@
 set -euo pipefail
 quelvora=$(realpath -- "$1")
 script=$2/scripts/zoom-slurm.sh
+# Only this test's cluster is spoken to, not one the environment names
+# (a real cluster's SLURM_CONF, a job's SLURM_JOB_ID, SBATCH_PARTITION and
+# the like, should the test itself run in a Slurm job).
+for name in $(compgen -e); do
+  case $name in
+    SLURM_* | SBATCH_* | SQUEUE_* | SINFO_* | SCONTROL_* | SCANCEL_*) unset "$name" ;;
+  esac
+done
+cluster=
 work=$(mktemp -d)
-# Jobs first, while slurmd is there to end their steps.
+# Jobs first, while slurmd is there to end their steps, and then the
+# steps' own slurmstepd, which outlives its job by a moment and leaves when
+# its socket in slurmd's spool folder goes.
 stop_cluster() {
-  if [ -n "${SLURM_CONF:-}" ]; then
+  if [ -n "${cluster:-}" ]; then
     scancel --quiet --user="$(id -un)" 2>/dev/null || true
-    for _ in $(seq 50); do
-      [ -n "$(squeue --noheader 2>/dev/null)" ] || break
+    for _ in $(seq 100); do
+      [ -n "$(squeue --noheader 2>/dev/null)" ] ||
+        [ -n "$(find "$cluster/spool" -maxdepth 1 -type s -name 'localhost_*' 2>/dev/null)" ] || break
       sleep 0.1
     done
   fi
@@ -48,8 +60,8 @@ read -r controller_port node_port <<<"$(free_ports 2)"
 
 # munged wants its key readable by it alone and its socket's folder open
 # to every user who asks it for a credential.
+mkdir -p "$work/cluster"/{key,munge,state,spool,log}
 cluster=$work/cluster
-mkdir -p "$cluster"/{key,munge,state,spool,log}
 chmod 755 "$work" "$cluster" "$cluster/munge"
 chmod 700 "$cluster/key"
 mungekey --create --keyfile="$cluster/key/munge.key"
