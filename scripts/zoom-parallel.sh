@@ -74,9 +74,21 @@ done
 zoom_command
 mkdir -p -- "$zoom_folder"
 
-# -q quotes every word of the command for the remote shell, so paths with
-# spaces or quotes reach Quelvora as they are. The first failed slice stops
-# the others: Quelvora ends cleanly on the signal, keeping complete frames.
-parallel -q --jobs 1 --halt now,fail=1 --line-buffer "${hosts[@]}" "${zoom_engine_options[@]}" \
-  "${zoom_command[@]}" --range {} ::: "${ranges[@]}"
+# Parallel reads {}, {.}, {#} and the like as its own wherever they stand
+# in the command, a folder's name among them; in an input value it takes
+# nothing. So every word of the command is an input of one value, linked
+# (and so repeated) to each slice's range, and the command is only {1} {2}
+# and so on. -q quotes each word for the remote shell, so that spaces and
+# quotes reach Quelvora as they are.
+template=() inputs=()
+for word in "${zoom_command[@]}"; do
+  template+=("{$((${#template[@]} + 1))}")
+  inputs+=(::: "$word")
+done
+template+=(--range "{$((${#template[@]} + 1))}")
+inputs+=(::: "${ranges[@]}")
+# The first failed slice stops the others: Quelvora ends cleanly on the
+# signal, keeping complete frames.
+parallel -q --link --jobs 1 --halt now,fail=1 --line-buffer "${hosts[@]}" "${zoom_engine_options[@]}" \
+  "${template[@]}" "${inputs[@]}"
 echo "$zoom_script: $zoom_frames frames in $zoom_folder" >&2

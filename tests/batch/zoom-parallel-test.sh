@@ -2,7 +2,7 @@
 # scripts/zoom-parallel.sh with GNU Parallel running the slices on this
 # machine, as -S : and over ssh to an sshd of the test's own on loopback:
 # the slices add up to a single run's frames, into folders whose names have
-# spaces and quotes; a second run renders only what is missing; a failing
+# spaces, quotes and Parallel's replacement strings; a second run renders only what is missing; a failing
 # slice fails the run; bad command lines are refused before anything runs.
 #   zoom-parallel-test.sh <Quelvora> <source folder>
 set -euo pipefail
@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap stop_daemons EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/batch-fixture.sh"
 
-folder="$work/it's a \"zoom\""
+folder="$work/it's a \"zoom\" {}"
 run() {
   "$script" "$fixture_target" "$folder" --frames "$fixture_frames" --size "$fixture_size" \
     --slices "$fixture_slices" -S : --program "$quelvora"
@@ -83,7 +83,7 @@ for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
   [ -z "${!name:-}" ] || parallel_options+=(--env "$name")
 done
 # Named from here, as a person would: the script makes them absolute.
-remote_folder="over ssh, 'quoted'"
+remote_folder="over ssh, 'quoted' {.} {#}"
 (cd "$work" && "$script" "${fixture_target##*/}" "$remote_folder" --frames "$fixture_frames" \
   --size "$fixture_size" --slices "$fixture_slices" --hosts ssh/hosts --program "$quelvora" \
   -- "${parallel_options[@]}") || fail "the run over ssh exited $?"
