@@ -18,6 +18,7 @@ test_packages=(
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev lintian
   clang libclang-rt-14-dev
   dbus at-spi2-core python3-gi python3-pyatspi locales
+  munge slurmctld slurmd slurm-client parallel openssh-server ffmpeg
 )
 
 packages=("${build_packages[@]}")
