@@ -72,16 +72,17 @@ void renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::
     ViewFields fields = movie.target;
     fields.coordinates = ZoomPath::frame(movie.start, movie.target.coordinates, request.frameCount, k,
                                          request.width, request.height, decimalSeparator());
-    const double pixels = static_cast<double>(request.width) * request.height;
+    const std::int64_t pixels = static_cast<std::int64_t>(request.width) * request.height;
     progress.frameStarted(k);
     PictureFileWriter writer(frameFileName(request.output, k), format, request.width, request.height);
-    renderPicture(workers, fields, request.width, request.height, writer, [&](std::int64_t done) {
-        if (CommandRun::interrupted())
-            throw CommandRun::Interrupted();
-        progress.update(static_cast<double>(done) / pixels);
-    });
+    const auto redone =
+        renderPicture(workers, fields, request.width, request.height, writer, [&](std::int64_t done) {
+            if (CommandRun::interrupted())
+                throw CommandRun::Interrupted();
+            progress.update(static_cast<double>(done) / static_cast<double>(pixels));
+        });
     writer.finish();
-    progress.frameDone();
+    progress.frameDone(redone, pixels);
 }
 
 } // namespace
