@@ -1,6 +1,7 @@
 // Pictures of any size, rendered band by band on the workers: pixel for
 // pixel the reference render of that size, and past the precision wall the
 // MPFR loop's, with the count of the pixels computed again.
+#include "EscapersRedone.h"
 #include "MpfrReference.h"
 #include "ReferenceRender.h"
 #include "base/Errors.h"
@@ -232,18 +233,7 @@ private slots:
         QCOMPARE(redone.has_value(), view.isDeep());
         if (!view.isDeep())
             return;
-        DeepView deep(view.deep->left, view.deep->right, view.deep->top, view.deep->bottom, limit,
-                      ReferenceOrbit::kMaxStoredSteps, kWidth, kHeight);
-        while (!deep.advance(deep.orbitSliceSteps())) {
-        }
-        RedoCount expected;
-        for (int x = 0; x < kWidth; ++x) {
-            DeepColumnEscaper escaper;
-            escaper.setPath(deepPath);
-            escaper.start(deep, x, 0, limit);
-            escaper.advance(UINT64_MAX);
-            expected += {escaper.pixelsRedone(), escaper.pixelsTied()};
-        }
+        const RedoCount expected = totalRedone(escapersRedone(fields, kWidth, kHeight, kHeight, deepPath));
         QCOMPARE(redone->redone, expected.redone);
         QCOMPARE(redone->tied, expected.tied);
         if (deepPath == DeepColumnEscaper::Path::Portable)

@@ -3,6 +3,7 @@
 // pixels as the window and the reference render, and fails cleanly. When
 // started as root, this test drops to the user nobody first, so that
 // permissions hold for it and for the program it starts.
+#include "EscapersRedone.h"
 #include "HostileFiles.h"
 #include "MainWindowFixture.h"
 #include "MpfrReference.h"
@@ -10,10 +11,7 @@
 #include "ReferenceRender.h"
 #include "RegularFile.h"
 #include "UnprivilegedRun.h"
-#include "deep/DeepColumnEscaper.h"
-#include "engine/RedoCount.h"
 #include "text/DecimalSeparator.h"
-#include "view/ParsedView.h"
 #include "view/ViewFields.h"
 
 #include <QApplication>
@@ -51,30 +49,6 @@ const QStringList kSpiral = {
 // again.
 const QStringList kNeedle = {"-1.5436890126920763615708559718017479865252",
                              "-1.5436890126920763615708559718017479865251", "5e-41", "-5e-41"};
-
-// A deep view's pixels that the column escapers of the program's own deep
-// loop compute again, each column on its own: what the closing line must
-// tell.
-RedoCount escapersRedone(const QStringList &texts, int limit, int side)
-{
-    ViewFields fields;
-    for (int i = 0; i < 4; ++i)
-        fields.coordinates[static_cast<std::size_t>(i)] = texts[i].toStdString();
-    fields.limit = limit;
-    const ParsedView view = parseView(fields);
-    DeepView deep(view.deep->left, view.deep->right, view.deep->top, view.deep->bottom, limit,
-                  ReferenceOrbit::kMaxStoredSteps, side, side);
-    while (!deep.advance(deep.orbitSliceSteps())) {
-    }
-    RedoCount count;
-    for (int x = 0; x < side; ++x) {
-        DeepColumnEscaper escaper;
-        escaper.start(deep, x, 0, limit);
-        escaper.advance(UINT64_MAX);
-        count += {escaper.pixelsRedone(), escaper.pixelsTied()};
-    }
-    return count;
-}
 
 QByteArray positionOf(const QStringList &texts, int limit)
 {
@@ -350,7 +324,13 @@ private slots:
                                "\\((0|pod 0,001|\\d+,\\d{3}) %\\)(, z toho hraničních (\\d+))?$"))
                 .match(last);
         QVERIFY2(match.hasMatch(), qPrintable(last));
-        const RedoCount expected = escapersRedone(kNeedle, kLimit, kSide);
+        ViewFields fields;
+        for (int i = 0; i < 4; ++i)
+            fields.coordinates[static_cast<std::size_t>(i)] = kNeedle[i].toStdString();
+        fields.limit = kLimit;
+        // The program's own deep loop, the fast one.
+        const RedoCount expected =
+            totalRedone(escapersRedone(fields, kSide, kSide, kSide, DeepColumnEscaper::Path::Fast));
         QCOMPARE(match.captured(1).toLongLong(), expected.redone);
         QCOMPARE(match.captured(4).toLongLong(), expected.tied);
     }

@@ -7,8 +7,9 @@
 // them.
 
 #include "base/Errors.h"
+#include "helpers/EscapersRedone.h"
+
 #include "colour/ColourScheme.h"
-#include "deep/DeepColumnEscaper.h"
 #include "engine/RenderEngine.h"
 #include "engine/RenderWorkers.h"
 #include "kernel/ColumnEscaper.h"
@@ -108,10 +109,6 @@ public:
         redone.push_back({m_bandTop, x, count});
     }
 
-    struct ColumnRedone {
-        int bandTop, x;
-        RedoCount count;
-    };
     std::vector<ColumnRedone> redone; // in the order handed on
 
 private:
@@ -159,29 +156,6 @@ const char *const kSeahorse[] = {"-0.7459", "-0.7449", "0.1", "0.101"};
 const char *const kNeedle[] = {"-1.5436890126920763615708559718017479865252",
                                "-1.5436890126920763615708559718017479865251", "5e-41", "-5e-41"};
 constexpr std::int32_t kNeedleLimit = 4000;
-
-// What each column of each band counts on its own, computed in one piece
-// by one escaper with the path given.
-std::vector<Recorder::ColumnRedone> escapersRedone(const ViewFields &fields, int width, int height,
-                                                   int bandRows, DeepColumnEscaper::Path path)
-{
-    const ParsedView view = parseView(fields);
-    const ParsedView::DeepCorners &c = *view.deep;
-    DeepView deep(c.left, c.right, c.top, c.bottom, fields.limit, ReferenceOrbit::kMaxStoredSteps, width,
-                  height);
-    while (!deep.advance(deep.orbitSliceSteps())) {
-    }
-    std::vector<Recorder::ColumnRedone> counts;
-    for (int top = 0; top < height; top += bandRows)
-        for (int x = 0; x < width; ++x) {
-            DeepColumnEscaper escaper;
-            escaper.setPath(path);
-            escaper.start(deep, x, 0, fields.limit, top, std::min(bandRows, height - top));
-            escaper.advance(UINT64_MAX);
-            counts.push_back({top, x, {escaper.pixelsRedone(), escaper.pixelsTied()}});
-        }
-    return counts;
-}
 
 } // namespace
 
@@ -450,9 +424,7 @@ void RenderEngineTest::deepColumnsHandOnTheirRedonePixels()
             QCOMPARE(recorder.events[i + 1], std::string("column"));
     // The portable loop redoes the axis's pixel in every column.
     if (path == DeepColumnEscaper::Path::Portable) {
-        RedoCount total;
-        for (const auto &column : recorder.redone)
-            total += column.count;
+        const RedoCount total = totalRedone(recorder.redone);
         QVERIFY2(total.redone >= kSide && total.tied >= 1, qPrintable(QString::number(total.redone)));
     }
 
