@@ -49,8 +49,8 @@ void RenderProgress::print(std::int64_t pixelsDone, bool last, const QString &cl
     const double rows = static_cast<double>(pixelsDone) / static_cast<double>(m_width);
     const double rowsPerSecond = seconds > 0 ? rows / seconds : 0;
     const int percent = static_cast<int>(pixelsDone * 100 / (m_width * m_height));
-    QString text = QStringLiteral("Hotovo %1 %, %2 řádků/s")
-                       .arg(percent, 3)
-                       .arg(ProgressLine::oneDecimal(rowsPerSecond));
+    const QString text = QStringLiteral("Hotovo %1 %, %2 řádků/s")
+                             .arg(percent, 3)
+                             .arg(ProgressLine::oneDecimal(rowsPerSecond));
     m_line.show(text + closing, last);
 }
