@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/RedoCount.h"
+
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
 
 // A command's progress line on a stream: on a terminal one line rewritten
@@ -20,6 +23,10 @@ public:
 
     // A number with one decimal, in the program's decimal comma.
     static QString oneDecimal(double value);
+    // The closing words on a deep picture's (or movie's) pixels computed
+    // again, of the pixels it has: ", znovu spočteno 43 z 360000 pixelů
+    // (0,012 %)", and how many were ties when there were any.
+    static QString redoneText(const RedoCount &count, std::int64_t pixels);
 
 private:
     bool m_terminal;

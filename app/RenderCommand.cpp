@@ -64,13 +64,14 @@ int runRenderCommand(int argc, char **argv)
             fields = fittedToPicture(fields, request->width, request->height);
         PictureFileWriter writer(request->output, *format, request->width, request->height);
         RenderWorkers workers(ThreadCount::configured());
-        renderPicture(workers, fields, request->width, request->height, writer, [&](std::int64_t done) {
-            if (CommandRun::interrupted())
-                throw CommandRun::Interrupted();
-            progress.update(done);
-        });
+        const auto redone =
+            renderPicture(workers, fields, request->width, request->height, writer, [&](std::int64_t done) {
+                if (CommandRun::interrupted())
+                    throw CommandRun::Interrupted();
+                progress.update(done);
+            });
         writer.finish();
-        progress.finish();
+        progress.finish(redone);
         return 0;
     } catch (...) {
         progress.abandon();

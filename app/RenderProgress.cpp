@@ -31,10 +31,11 @@ void RenderProgress::update(std::int64_t pixelsDone)
     }
 }
 
-void RenderProgress::finish()
+void RenderProgress::finish(const std::optional<RedoCount> &redone)
 {
     if (!m_quiet)
-        print(m_width * m_height, true);
+        print(m_width * m_height, true,
+              redone ? ProgressLine::redoneText(*redone, m_width * m_height) : QString());
 }
 
 void RenderProgress::abandon()
@@ -42,14 +43,14 @@ void RenderProgress::abandon()
     m_line.abandon();
 }
 
-void RenderProgress::print(std::int64_t pixelsDone, bool last)
+void RenderProgress::print(std::int64_t pixelsDone, bool last, const QString &closing)
 {
     const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
     const double rows = static_cast<double>(pixelsDone) / static_cast<double>(m_width);
     const double rowsPerSecond = seconds > 0 ? rows / seconds : 0;
     const int percent = static_cast<int>(pixelsDone * 100 / (m_width * m_height));
-    m_line.show(QStringLiteral("Hotovo %1 %, %2 řádků/s")
-                    .arg(percent, 3)
-                    .arg(ProgressLine::oneDecimal(rowsPerSecond)),
-                last);
+    const QString text = QStringLiteral("Hotovo %1 %, %2 řádků/s")
+                             .arg(percent, 3)
+                             .arg(ProgressLine::oneDecimal(rowsPerSecond));
+    m_line.show(text + closing, last);
 }

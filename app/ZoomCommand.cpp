@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 using CommandRun::kFailed;
@@ -71,20 +73,28 @@ void prepareFolder(const QString &output)
         throw Error("složku nelze vytvořit");
 }
 
+// A frame's deep pixels computed again (none for a shallow frame), and its
+// pixels.
+struct FrameRedone {
+    std::optional<RedoCount> count;
+    std::int64_t pixels = 0;
+};
+
 // Renders frame k into the sink, which ends it.
-void renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
+FrameRedone renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
                  PictureRowSink &sink, ZoomProgress &progress)
 {
     ViewFields fields = movie.target;
     fields.coordinates = ZoomPath::frame(movie.start, movie.target.coordinates, request.frameCount, k,
                                          request.width, request.height, decimalSeparator());
-    const double pixels = static_cast<double>(request.width) * request.height;
+    const std::int64_t pixels = static_cast<std::int64_t>(request.width) * request.height;
     progress.frameStarted(k);
-    renderPicture(workers, fields, request.width, request.height, sink, [&](std::int64_t done) {
+    const auto redone = renderPicture(workers, fields, request.width, request.height, sink, [&](std::int64_t done) {
         if (CommandRun::interrupted())
             throw CommandRun::Interrupted();
-        progress.update(static_cast<double>(done) / pixels);
+        progress.update(static_cast<double>(done) / static_cast<double>(pixels));
     });
+    return {redone, pixels};
 }
 
 void renderFolder(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request,
@@ -103,9 +113,9 @@ void renderFolder(RenderWorkers &workers, const Movie &movie, const CommandLine:
         }
         failedFile = request.targetFile;
         PictureFileWriter writer(frameFile, format, request.width, request.height);
-        renderFrame(workers, movie, request, k, writer, progress);
+        const FrameRedone redone = renderFrame(workers, movie, request, k, writer, progress);
         writer.finish();
-        progress.frameDone();
+        progress.frameDone(redone.count, redone.pixels);
     }
 }
 
@@ -117,9 +127,9 @@ void renderVideo(RenderWorkers &workers, const Movie &movie, const CommandLine::
                           request.framesPerSecond.value_or(CommandLine::kDefaultFramesPerSecond));
     for (int k = 0; k < request.frameCount; ++k) {
         failedFile = request.targetFile;
-        renderFrame(workers, movie, request, k, video, progress);
+        const FrameRedone redone = renderFrame(workers, movie, request, k, video, progress);
         video.endFrame();
-        progress.frameDone();
+        progress.frameDone(redone.count, redone.pixels);
     }
     video.finish();
 }

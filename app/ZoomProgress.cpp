@@ -50,8 +50,12 @@ void ZoomProgress::update(double share)
     print(false);
 }
 
-void ZoomProgress::frameDone()
+void ZoomProgress::frameDone(const std::optional<RedoCount> &redone, std::int64_t pixels)
 {
+    if (redone) {
+        m_deepRedone += *redone;
+        m_deepPixels += pixels;
+    }
     ++m_done;
     ++m_rendered;
     m_share = 0;
@@ -85,6 +89,8 @@ void ZoomProgress::print(bool last)
         const double left = m_frames - m_done - m_share;
         text += perMinute > 0 ? QStringLiteral(", zbývá %1").arg(clockTime(left / perMinute * 60))
                               : QStringLiteral(", zbývá ?");
+    } else if (m_deepPixels > 0) {
+        text += ProgressLine::redoneText(m_deepRedone, m_deepPixels);
     }
     m_line.show(text, last);
 }

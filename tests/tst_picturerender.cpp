@@ -1,17 +1,21 @@
 // Pictures of any size, rendered band by band on the workers: pixel for
 // pixel the reference render of that size, and past the precision wall the
-// MPFR loop's.
+// MPFR loop's, with the count of the pixels computed again.
+#include "EscapersRedone.h"
 #include "MpfrReference.h"
 #include "ReferenceRender.h"
 #include "base/Errors.h"
 #include "base/ImageGeometry.h"
+#include "deep/DeepColumnEscaper.h"
 #include "engine/PictureRender.h"
 #include "text/DecimalSeparator.h"
+#include "view/ParsedView.h"
 
 #include <QImage>
 #include <QTest>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace {
@@ -79,6 +83,13 @@ const QStringList kDeepSpirals = {"-1.479815776132473260722984525978778546922407
                                   "-0.000639111932613617271521396322556715729573039189439847360"
                                   "473949364712209519618133219285730670364661511471954359996"};
 constexpr int kDeepSpiralsLimit = 35494;
+
+// 1e-40 wide on the needle, the real axis through row 12 of 24: the
+// portable loop's bound leaves the axis's points unsure, and they are
+// redone as ties.
+const QStringList kNeedle = {"-1.5436890126920763615708559718017479865252",
+                             "-1.5436890126920763615708559718017479865251", "5e-41", "-5e-41"};
+constexpr int kNeedleLimit = 4000;
 
 } // namespace
 
@@ -191,6 +202,42 @@ private slots:
             }
         QCOMPARE(differences, 0);
         QVERIFY(escaped > 0);
+    }
+
+    // The count a deep picture returns is its columns' as their escapers
+    // count them on their own; a shallow one returns none.
+    void returnsTheDeepPixelsComputedAgain_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("path"); // DeepColumnEscaper::Path
+        QTest::newRow("deep, portable") << kNeedle << kNeedleLimit << int(DeepColumnEscaper::Path::Portable);
+        QTest::newRow("deep, fast") << kNeedle << kNeedleLimit << int(DeepColumnEscaper::Path::Fast);
+        QTest::newRow("shallow") << QStringList{"-0.7453", "-0.7393", "0.1102", "0.1152"} << 200
+                                 << int(DeepColumnEscaper::Path::Portable);
+    }
+
+    void returnsTheDeepPixelsComputedAgain()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(int, limit);
+        QFETCH(int, path);
+        constexpr int kWidth = 24, kHeight = 24;
+        const auto deepPath = static_cast<DeepColumnEscaper::Path>(path);
+        const ViewFields fields = fieldsOf(texts, limit);
+        RenderWorkers workers(3);
+        ImageSink sink(kWidth, kHeight);
+        const std::optional<RedoCount> redone = renderPicture(
+            workers, fields, kWidth, kHeight, sink, [](std::int64_t) {}, deepPath);
+        const ParsedView view = parseView(fields);
+        QCOMPARE(redone.has_value(), view.isDeep());
+        if (!view.isDeep())
+            return;
+        const RedoCount expected = totalRedone(escapersRedone(fields, kWidth, kHeight, kHeight, deepPath));
+        QCOMPARE(redone->redone, expected.redone);
+        QCOMPARE(redone->tied, expected.tied);
+        if (deepPath == DeepColumnEscaper::Path::Portable)
+            QVERIFY(expected.redone >= kWidth && expected.tied >= 1);
     }
 
     // The same picture whichever separator the texts are read with, and

@@ -3,6 +3,7 @@
 // pixels as the window and the reference render, and fails cleanly. When
 // started as root, this test drops to the user nobody first, so that
 // permissions hold for it and for the program it starts.
+#include "EscapersRedone.h"
 #include "HostileFiles.h"
 #include "MainWindowFixture.h"
 #include "MpfrReference.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +43,12 @@ const ReferenceView kSeahorseView{-0.7453L, -0.7393L, 0.1102L, 0.1152L, 200, 3, 
 const QStringList kSpiral = {
     "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
     "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
+
+// 1e-40 wide on the needle, the real axis through the middle row: where
+// the deep loop carries the error bound, the axis's points are computed
+// again.
+const QStringList kNeedle = {"-1.5436890126920763615708559718017479865252",
+                             "-1.5436890126920763615708559718017479865251", "5e-41", "-5e-41"};
 
 QByteArray positionOf(const QStringList &texts, int limit)
 {
@@ -279,6 +287,52 @@ private slots:
                          lines[i].endsWith(QStringLiteral(" řádků/s").toUtf8()),
                      lines[i].constData());
         QVERIFY(!run.err.contains('\r'));
+    }
+
+    // The closing line of a deep view tells its pixels computed again, in
+    // the program's decimal comma under either locale; a shallow view's
+    // says nothing of them.
+    void closingLineTellsTheDeepPixelsComputedAgain_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("deep");
+        for (const QString &locale : {kFullStopLocale, kCommaLocale}) {
+            QTest::addRow("%s, deep", qPrintable(locale)) << locale << true;
+            QTest::addRow("%s, shallow", qPrintable(locale)) << locale << false;
+        }
+    }
+
+    void closingLineTellsTheDeepPixelsComputedAgain()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, deep);
+        constexpr int kSide = 24, kLimit = 4000;
+        const QString file = m_dir.filePath("needle.pos");
+        QVERIFY(writeFile(file, deep ? positionOf(kNeedle, kLimit) : kSeahorse));
+        const Run run =
+            runProgram({"--render", file, m_dir.filePath("needle.png"), "--size", "24"}, "3", 120000, locale);
+        QCOMPARE(run.exitCode, 0);
+        const QString last = QString::fromUtf8(run.err.trimmed().split('\n').last());
+        QVERIFY2(last.startsWith(QStringLiteral("Hotovo 100 %, ")), qPrintable(last));
+        if (!deep) {
+            QVERIFY2(last.endsWith(QStringLiteral(" řádků/s")), qPrintable(last));
+            return;
+        }
+        const QRegularExpressionMatch match =
+            QRegularExpression(
+                QStringLiteral(" řádků/s, znovu spočteno (\\d+) z 576 pixelů "
+                               "\\((0|pod 0,001|\\d+,\\d{3}) %\\)(, z toho hraničních (\\d+))?$"))
+                .match(last);
+        QVERIFY2(match.hasMatch(), qPrintable(last));
+        ViewFields fields;
+        for (int i = 0; i < 4; ++i)
+            fields.coordinates[static_cast<std::size_t>(i)] = kNeedle[i].toStdString();
+        fields.limit = kLimit;
+        // The program's own deep loop, the fast one.
+        const RedoCount expected =
+            totalRedone(escapersRedone(fields, kSide, kSide, kSide, DeepColumnEscaper::Path::Fast));
+        QCOMPARE(match.captured(1).toLongLong(), expected.redone);
+        QCOMPARE(match.captured(4).toLongLong(), expected.tied);
     }
 
     void refusesBadArguments_data()

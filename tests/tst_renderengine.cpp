@@ -2,9 +2,13 @@
 // once, in order, in the colours of the steps one ColumnEscaper gives on its
 // own; a limit answered by pace() holding from the pixel in progress on, a
 // deep view's orbit extended for it; abandonment at once; the view's errors
-// before or after valuesTaken() as the window's history needs them.
+// before or after valuesTaken() as the window's history needs them; a deep
+// view's redone pixels handed on column by column, as the escapers count
+// them.
 
 #include "base/Errors.h"
+#include "helpers/EscapersRedone.h"
+
 #include "colour/ColourScheme.h"
 #include "engine/RenderEngine.h"
 #include "engine/RenderWorkers.h"
@@ -99,6 +103,13 @@ public:
         return columnDoneAsks;
     }
     void orbitStarted() override { ++orbitStarts; }
+    void deepColumnRedone(int x, const RedoCount &count) override
+    {
+        events.push_back("redone");
+        redone.push_back({m_bandTop, x, count});
+    }
+
+    std::vector<ColumnRedone> redone; // in the order handed on
 
 private:
     int m_bandTop = 0, m_bandRows = 0, m_x = 0, m_nextRow = 0;
@@ -138,7 +149,17 @@ int firstDifference(const std::vector<std::int32_t> &a, const std::vector<std::i
 
 const char *const kSeahorse[] = {"-0.7459", "-0.7449", "0.1", "0.101"};
 
+// 1e-40 wide on the needle, the real axis through the middle row of an even
+// height: the bound leaves the axis's points unsure (their orbits stay on
+// the needle, which even the plain MPFR loop does not decide), and they are
+// redone as ties; the rows off the axis escape, certain.
+const char *const kNeedle[] = {"-1.5436890126920763615708559718017479865252",
+                               "-1.5436890126920763615708559718017479865251", "5e-41", "-5e-41"};
+constexpr std::int32_t kNeedleLimit = 4000;
+
 } // namespace
+
+Q_DECLARE_METATYPE(DeepColumnEscaper::Path)
 
 class RenderEngineTest : public QObject {
     Q_OBJECT
@@ -152,6 +173,8 @@ private slots:
     void raisedDeepLimitExtendsTheOrbit();
     void errorsBeforeOrAfterTheValuesAreTaken_data();
     void errorsBeforeOrAfterTheValuesAreTaken();
+    void deepColumnsHandOnTheirRedonePixels_data();
+    void deepColumnsHandOnTheirRedonePixels();
 };
 
 void RenderEngineTest::everyPixelOnceInOrder_data()
@@ -358,6 +381,58 @@ void RenderEngineTest::errorsBeforeOrAfterTheValuesAreTaken()
     for (const std::string &event : recorder.events)
         seen << QString::fromStdString(event);
     QCOMPARE(seen, events);
+}
+
+void RenderEngineTest::deepColumnsHandOnTheirRedonePixels_data()
+{
+    using Path = DeepColumnEscaper::Path;
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int>("bandRows");
+    QTest::addColumn<Path>("path");
+    for (const unsigned threads : {1u, 3u}) {
+        QTest::addRow("%u threads, portable, one band", threads) << threads << 24 << Path::Portable;
+        // The axis's row 12 in the second band of three.
+        QTest::addRow("%u threads, portable, bands of 9 rows", threads) << threads << 9 << Path::Portable;
+        QTest::addRow("%u threads, fast", threads) << threads << 24 << Path::Fast;
+    }
+}
+
+void RenderEngineTest::deepColumnsHandOnTheirRedonePixels()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(int, bandRows);
+    QFETCH(DeepColumnEscaper::Path, path);
+    setDecimalSeparator(".");
+    constexpr int kSide = 24;
+    const ViewFields fields = fieldsOf(kNeedle[0], kNeedle[1], kNeedle[2], kNeedle[3], kNeedleLimit);
+    RenderWorkers workers(threads);
+    Recorder recorder(kSide, kSide);
+    RenderSettings settings{kSide, kSide, bandRows, std::chrono::milliseconds(1)};
+    settings.deepPath = path;
+    QVERIFY(render(workers, parseView(fields), settings, recorder));
+    const auto expected = escapersRedone(fields, kSide, kSide, bandRows, path);
+    QCOMPARE(recorder.redone.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(recorder.redone[i].bandTop, expected[i].bandTop);
+        QCOMPARE(recorder.redone[i].x, expected[i].x);
+        QCOMPARE(recorder.redone[i].count.redone, expected[i].count.redone);
+        QCOMPARE(recorder.redone[i].count.tied, expected[i].count.tied);
+    }
+    // Each column's count comes just before it is done.
+    for (std::size_t i = 0; i + 1 < recorder.events.size(); ++i)
+        if (recorder.events[i] == "redone")
+            QCOMPARE(recorder.events[i + 1], std::string("column"));
+    // The portable loop redoes the axis's pixel in every column.
+    if (path == DeepColumnEscaper::Path::Portable) {
+        const RedoCount total = totalRedone(recorder.redone);
+        QVERIFY2(total.redone >= kSide && total.tied >= 1, qPrintable(QString::number(total.redone)));
+    }
+
+    // A view on the extended path hands on none.
+    Recorder shallow(kSide, kSide);
+    QVERIFY(render(workers, parseView(fieldsOf(kSeahorse[0], kSeahorse[1], kSeahorse[2], kSeahorse[3], 400)),
+                   settings, shallow));
+    QVERIFY(shallow.redone.empty());
 }
 
 QTEST_GUILESS_MAIN(RenderEngineTest)

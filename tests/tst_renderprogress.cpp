@@ -1,10 +1,12 @@
 // The progress of a picture render on standard error: rewritten in place on
-// a terminal, a line a tenth elsewhere, always ending at 100 %. A zoom's:
-// the frames done, the frame in progress and its share, in place on a
-// terminal, a line a frame elsewhere.
+// a terminal, a line a tenth elsewhere, always ending at 100 %, with a deep
+// view's pixels computed again. A zoom's: the frames done, the frame in
+// progress and its share, in place on a terminal, a line a frame elsewhere,
+// the last with the deep frames' pixels computed again.
 #include "RenderProgress.h"
 #include "ZoomProgress.h"
 
+#include <QLocale>
 #include <QTest>
 
 #include <cstdio>
@@ -22,6 +24,15 @@ QByteArray drain(int fd)
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         bytes.append(buffer, n);
     return bytes;
+}
+
+// Everything a file stream was given.
+QByteArray writtenTo(std::FILE *file)
+{
+    std::rewind(file);
+    const QByteArray text = drain(::fileno(file));
+    std::fclose(file);
+    return text;
 }
 
 // A pseudo-terminal: what the program writes to `terminal` comes out at
@@ -95,6 +106,55 @@ private slots:
         QVERIFY(text.endsWith("\n"));
     }
 
+    // The closing line's last words, for a deep view only, in the
+    // program's decimal comma whatever the locale.
+    void closingLineTellsTheRedonePixels_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("deep");
+        QTest::addColumn<qint64>("redone");
+        QTest::addColumn<qint64>("tied");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("ending"); // after the rows a second
+        for (const char *locale : {"C", "cs_CZ"}) {
+            QTest::addRow("%s, shallow", locale) << locale << false << 0ll << 0ll << 600 << " řádků/s";
+            QTest::addRow("%s, deep, none redone", locale)
+                << locale << true << 0ll << 0ll << 600 << " řádků/s, znovu spočteno 0 z 360000 pixelů (0 %)";
+            // 43 / 360000 = 0.01194 %.
+            QTest::addRow("%s, deep, a few", locale)
+                << locale << true << 43ll << 0ll << 600
+                << " řádků/s, znovu spočteno 43 z 360000 pixelů (0,012 %)";
+            QTest::addRow("%s, deep, with ties", locale)
+                << locale << true << 600ll << 2ll << 600
+                << " řádků/s, znovu spočteno 600 z 360000 pixelů (0,167 %), z toho hraničních 2";
+            // 1 / 65535^2 = 2.3e-8 %: above 0, below what three decimals show.
+            QTest::addRow("%s, deep, one of the largest picture", locale)
+                << locale << true << 1ll << 0ll << 65535
+                << " řádků/s, znovu spočteno 1 z 4294836225 pixelů (pod 0,001 %)";
+        }
+    }
+
+    void closingLineTellsTheRedonePixels()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, deep);
+        QFETCH(qint64, redone);
+        QFETCH(qint64, tied);
+        QFETCH(int, width);
+        QFETCH(QString, ending);
+        QLocale::setDefault(QLocale(locale));
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            RenderProgress progress(width, width, false, file);
+            progress.finish(deep ? std::optional<RedoCount>(RedoCount{redone, tied}) : std::nullopt);
+        }
+        QLocale::setDefault(QLocale::c());
+        const QByteArray line = writtenTo(file).trimmed();
+        QVERIFY2(line.startsWith("Hotovo 100 %, ") && line.endsWith(ending.toUtf8()), line.constData());
+        QCOMPARE(line.count("řádků/s"), 1);
+    }
+
     void quietSaysNothing()
     {
         std::FILE *file = std::tmpfile();
@@ -136,6 +196,39 @@ private slots:
         QVERIFY2(lines[2].startsWith("Hotovo 3 z 3 snímků, ") && lines[2].endsWith(" snímků/min"),
                  lines[2].constData());
         QVERIFY(!text.contains('\r'));
+    }
+
+    // The closing line sums the deep frames' pixels and theirs alone.
+    void zoomClosingLineTellsTheDeepFramesRedonePixels_data()
+    {
+        QTest::addColumn<QList<bool>>("deep"); // per frame
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("shallow frames") << QList<bool>{false, false} << " snímků/min";
+        QTest::newRow("into the deep")
+            << QList<bool>{false, true, true}
+            << " snímků/min, znovu spočteno 7 z 200 pixelů (3,500 %), z toho hraničních 2";
+    }
+
+    void zoomClosingLineTellsTheDeepFramesRedonePixels()
+    {
+        QFETCH(QList<bool>, deep);
+        QFETCH(QString, ending);
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            ZoomProgress progress(static_cast<int>(deep.size()), false, file);
+            for (int k = 0; k < deep.size(); ++k) {
+                progress.frameStarted(k);
+                // 100 pixels a frame; deep frame k redoes 2 + k, 1 of them a tie.
+                progress.frameDone(deep[k] ? std::optional<RedoCount>(RedoCount{2 + k, 1}) : std::nullopt,
+                                   100);
+            }
+            progress.finish();
+        }
+        const QList<QByteArray> lines = writtenTo(file).trimmed().split('\n');
+        QVERIFY2(lines.last().endsWith(ending.toUtf8()), lines.last().constData());
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY2(!lines[i].contains("znovu"), lines[i].constData());
     }
 
     void zoomRewrittenInPlaceOnATerminal()

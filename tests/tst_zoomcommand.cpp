@@ -8,6 +8,7 @@
 #include "text/DecimalSeparator.h"
 #include "view/ZoomPath.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +171,31 @@ private slots:
         QVERIFY2(lines[3].startsWith(QStringLiteral("Hotovo 3 z 3 snímků, ").toUtf8()) &&
                      lines[3].endsWith(QStringLiteral(" snímků/min").toUtf8()),
                  lines[3].constData());
+    }
+
+    // The last line adds the pixels computed again of the deep frames, and
+    // counts theirs alone: from the seahorse to the spiral in 4 frames, the
+    // heights shrink by about 5.8e-10 a frame, so frames 2 and 3 (1.7e-21
+    // and 1e-30 high) are past the wall, frame 1 (2.9e-12) is not.
+    void lastLineTellsTheDeepFramesPixelsComputedAgain()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("target.pos"), positionOf(kSpiral, 400)));
+        QVERIFY(writeFile(dir.filePath("start.pos"), positionOf(kSeahorse, 30)));
+        QStringList arguments =
+            zoomArguments(dir.filePath("target.pos"), dir.filePath("frames"), 4, QSize(40, 30)) +
+            QStringList{"--from", dir.filePath("start.pos")};
+        arguments.removeAll("--quiet");
+        const Run run = runProgram(arguments);
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 5);
+        const QString last = QString::fromUtf8(lines.last());
+        QVERIFY2(QRegularExpression(QStringLiteral("^Hotovo 4 z 4 snímků, .* snímků/min, znovu spočteno \\d+ "
+                                                   "z 2400 pixelů \\(.* %\\)"))
+                     .match(last)
+                     .hasMatch(),
+                 qPrintable(last));
     }
 
     // Interrupted (SIGINT, SIGTERM), the run stops with status 1 and leaves

@@ -43,6 +43,9 @@ public:
 
     int column() const { return m_x; }
 
+    // The column's deep pixels computed again (RenderWorkers::Job::redoCount).
+    RedoCount redoCount() const { return m_job.redoCount(m_x); }
+
 private:
     RenderWorkers::Job m_job;
     int m_x = 0;

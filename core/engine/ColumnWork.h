@@ -3,6 +3,7 @@
 #include "base/ImageGeometry.h"
 #include "deep/DeepColumnEscaper.h"
 #include "deep/DeepView.h"
+#include "engine/RedoCount.h"
 #include "kernel/ColumnEscaper.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
         // The image and the band of it a job computes; a deep view's
         // offsets are for the same width and height.
         ImageFrame frame;
+        // The deep view's inner loop: the fast one, or the portable one
+        // that carries the error bound everywhere (DeepColumnEscaper.h).
+        DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast;
     };
 
     // Starts (or restarts) column x at firstRow with the given limit. The
@@ -33,11 +37,13 @@ public:
     {
         const ImageFrame &f = view.frame;
         m_deep = view.deep != nullptr;
-        if (m_deep)
+        if (m_deep) {
+            m_deepEscaper.setPath(view.deepPath);
             m_deepEscaper.start(*view.deep, x, firstRow, limit, f.bandTop, f.bandRows);
-        else
+        } else {
             m_escaper.start(Escape::column(x, view.dx, view.dy, view.left, view.top, f.width, f.height),
                             firstRow, limit, f.bandTop, f.bandRows);
+        }
     }
 
     // Computes one slice, well under a millisecond of work. Returns the
@@ -49,6 +55,13 @@ public:
 
     // The step of a row below what computeSlice() returned last.
     std::int32_t step(int y) const { return m_deep ? m_deepEscaper.step(y) : m_escaper.step(y); }
+
+    // The deep pixels computed again since start(); none on the extended
+    // path.
+    RedoCount redoCount() const
+    {
+        return m_deep ? RedoCount{m_deepEscaper.pixelsRedone(), m_deepEscaper.pixelsTied()} : RedoCount{};
+    }
 
 private:
     bool m_deep = false;

@@ -55,6 +55,9 @@ public:
 
     void orbitProgress(std::int64_t, std::int32_t) override { m_progress(0); }
 
+    void deepColumnRedone(int, const RedoCount &count) override { m_redone += count; }
+    const RedoCount &redone() const { return m_redone; }
+
     // The last band, once the render is complete.
     void writePending()
     {
@@ -71,6 +74,7 @@ private:
     std::vector<std::uint8_t> m_band;
     // The band being filled: its top row and rows, 0 before the first.
     int m_top = 0, m_rows = 0;
+    RedoCount m_redone; // over the bands so far
 };
 
 } // namespace
@@ -80,11 +84,17 @@ int pictureBandRows(int width, int height)
     return std::clamp(kBandPixels / std::max(width, 1), 1, std::max(height, 1));
 }
 
-void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, int height,
-                   PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress)
+std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields &fields, int width,
+                                       int height, PictureRowSink &sink,
+                                       const std::function<void(std::int64_t pixelsDone)> &progress,
+                                       DeepColumnEscaper::Path deepPath)
 {
-    const RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval};
+    const RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval, deepPath};
     BandHooks hooks(width, settings.bandRows, sink, progress);
-    render(workers, parseView(fields), settings, hooks);
+    const ParsedView view = parseView(fields);
+    render(workers, view, settings, hooks);
     hooks.writePending();
+    if (!view.isDeep())
+        return std::nullopt;
+    return hooks.redone();
 }

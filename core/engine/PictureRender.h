@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/RedoCount.h"
 #include "engine/RenderWorkers.h"
 #include "view/ViewFields.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Where a rendered picture's pixels go: rows top to bottom, a band of them
 // at a time, 3 bytes a pixel (red, green, blue), width * 3 bytes a row.
@@ -22,9 +24,13 @@ public:
 // band, progress gets the number of pixels final so far; it may throw to
 // stop the render. Errors are the window's (a text that is not a number,
 // a value beyond a double, a deep view too deep), as
-// exceptions, and the sink's own.
-void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, int height,
-                   PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress);
+// exceptions, and the sink's own. Returns, for a view past the precision
+// wall, its pixels computed again (RenderWorkers::Job::redoCount); nothing
+// for one on the extended path. deepPath picks a deep view's inner loop.
+std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields &fields, int width,
+                                       int height, PictureRowSink &sink,
+                                       const std::function<void(std::int64_t pixelsDone)> &progress,
+                                       DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast);
 
 // The rows of a band for a picture width pixels wide: a few hundred
 // thousand pixels, enough for every thread to find columns of work.

@@ -66,6 +66,7 @@ bool Render::run(const ParsedView &view)
     m_workView.dy = view.rect.dy;
     m_workView.left = toDoubleChecked(view.rect.edges.left);
     m_workView.top = toDoubleChecked(view.rect.edges.top);
+    m_workView.deepPath = m_settings.deepPath;
     m_limit = view.limit();
     m_hooks.valuesTaken(m_limit);
     if (view.deep) {
@@ -127,6 +128,8 @@ bool Render::drawColumn(ColumnCursor &cursor, int x, const ImageFrame &band)
             }
         }
     }
+    if (m_deep)
+        m_hooks.deepColumnRedone(x, cursor.redoCount());
     if (m_hooks.columnDone(x, band) || paceDue())
         return pace(RenderHooks::kNoPixel, RenderHooks::kNoPixel);
     return true;

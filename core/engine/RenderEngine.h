@@ -2,6 +2,8 @@
 
 #include "base/ImageGeometry.h"
 #include "colour/ColourScheme.h"
+#include "deep/DeepColumnEscaper.h"
+#include "engine/RedoCount.h"
 #include "view/ParsedView.h"
 
 #include <chrono>
@@ -71,6 +73,10 @@ public:
     virtual void pixelsReady(int x, int firstRow, int rows, const Rgb *colours) = 0;
     // Column x of the band is complete. True asks for pace() now.
     virtual bool columnDone(int /*x*/, const ImageFrame & /*band*/) { return false; }
+    // On a deep view only, just before columnDone(): the pixels of column
+    // x of the band that the error bound left unsure and that were
+    // computed again (RenderWorkers::Job::redoCount).
+    virtual void deepColumnRedone(int /*x*/, const RedoCount & /*count*/) {}
 
     // A deep view's reference orbit starts, or goes on to a higher limit.
     virtual void orbitStarted() {}
@@ -89,6 +95,10 @@ struct RenderSettings {
     int bandRows = kImageSize;
     // The longest the render goes without a pace() while it computes.
     std::chrono::milliseconds paceInterval{15};
+    // A deep view's inner loop. The portable one carries the error bound
+    // on every processor, and so redoes pixels where the fast one does not
+    // yet.
+    DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast;
 };
 
 // Renders the view. True when every pixel was handed on, false when pace()

@@ -14,6 +14,11 @@ struct RenderWorkers::JobState {
     struct ColumnRecord {
         int rowsDone = 0;  // rows final from row 0
         bool busy = false; // a worker or the window thread computes it
+        // What its claimants counted up to the rows they published. A
+        // column can change hands (the window thread lets its own go for
+        // the one it shows), and each claimant's escaper counts from its
+        // start(): so each adds what it counted since its last publish.
+        RedoCount redone;
     };
 
     // Guarded by m_mutex.
@@ -40,6 +45,7 @@ struct RenderWorkers::JobState {
         ColumnWork work;
         int column = -1;
         int published = 0; // rows of it published so far
+        RedoCount counted; // of work's count, already added to the column's
     } own;
 
     std::int32_t *column(int x) { return steps.data() + static_cast<std::size_t>(x) * rowCount; }
@@ -117,12 +123,17 @@ void RenderWorkers::dropWorkerClaims(JobState &state, int fromColumn)
 }
 
 // With the lock held, by the column's claimant only: rows from..to of
-// column x have become final in work.
-void RenderWorkers::publish(JobState &state, int x, int from, int to, const ColumnWork &work)
+// column x have become final in work; counted is what the claimant added
+// to the column's redo count so far.
+void RenderWorkers::publish(JobState &state, int x, int from, int to, const ColumnWork &work,
+                            RedoCount &counted)
 {
     std::int32_t *steps = state.column(x);
     for (int y = from; y < to; ++y)
         steps[y] = work.step(y);
+    const RedoCount count = work.redoCount();
+    state.columns[x].redone += count - counted;
+    counted = count;
     state.columns[x].rowsDone = to;
     if (m_waitingState == &state && m_waitingColumn == x)
         m_progress.notify_one();
@@ -156,6 +167,7 @@ void RenderWorkers::work(Worker &worker)
         worker.column = x;
         worker.dropped.store(false, std::memory_order_relaxed);
         int published = state->columns[x].rowsDone;
+        RedoCount counted;
         const View view = state->view;
         const std::int32_t limit = state->limit;
         ++m_computing;
@@ -175,7 +187,7 @@ void RenderWorkers::work(Worker &worker)
             // and its state with another job now.
             if (worker.state != state)
                 break;
-            publish(*state, x, published, done, work);
+            publish(*state, x, published, done, work, counted);
             published = done;
             if (done >= state->rowCount) {
                 state->columns[x].busy = false;
@@ -252,7 +264,7 @@ void RenderWorkers::Job::changeLimit(int x, int y, std::int32_t limit, const Vie
         JobState::ColumnRecord &first = m_state.columns[x];
         first.rowsDone = std::min(first.rowsDone, y);
         for (int c = x + 1; c < m_state.columnCount; ++c)
-            m_state.columns[c].rowsDone = 0;
+            m_state.columns[c] = {};
         m_state.firstUnfinished = std::min(m_state.firstUnfinished, x);
     }
     m_workers.m_work.notify_all();
@@ -262,6 +274,12 @@ int RenderWorkers::Job::rowsDone(int x) const
 {
     const std::lock_guard lock(m_workers.m_mutex);
     return m_state.columns[x].rowsDone;
+}
+
+RedoCount RenderWorkers::Job::redoCount(int x) const
+{
+    const std::lock_guard lock(m_workers.m_mutex);
+    return m_state.columns[x].redone;
 }
 
 std::int32_t RenderWorkers::Job::step(int x, int y) const
@@ -321,7 +339,7 @@ int RenderWorkers::Job::computeOwnSlice(std::unique_lock<std::mutex> &lock, int 
     const int done = own.work.computeSlice();
     lock.lock();
     if (done > own.published) {
-        m_workers.publish(m_state, own.column, own.published, done, own.work);
+        m_workers.publish(m_state, own.column, own.published, done, own.work, own.counted);
         own.published = done;
     }
     if (done >= m_state.rowCount) {
@@ -361,6 +379,7 @@ void RenderWorkers::Job::claimOwnColumn(int x)
     JobState::OwnColumn &own = m_state.own;
     own.column = x;
     own.published = m_state.columns[x].rowsDone;
+    own.counted = {};
     m_state.columns[x].busy = true;
     own.work.start(m_state.view, x, own.published, m_state.limit);
 }

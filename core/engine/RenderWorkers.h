@@ -86,7 +86,7 @@ private:
     JobState *innermostState() const;
     static int freeColumn(JobState &state);
     void dropWorkerClaims(JobState &state, int fromColumn);
-    void publish(JobState &state, int x, int from, int to, const ColumnWork &work);
+    void publish(JobState &state, int x, int from, int to, const ColumnWork &work, RedoCount &counted);
 
     // Window thread only: filled by the constructor, emptied by nobody. The
     // workers reach their own Worker through the reference work() gets.
@@ -139,6 +139,12 @@ public:
     // below a count that rowsReady() or rowsDone() returned for column x
     // since the last changeLimit() at or before (x, y).
     std::int32_t step(int x, int y) const;
+
+    // The deep pixels of column x computed again, among its rows published
+    // so far. A pixel whose redo was cut off when its column changed hands
+    // (a limit change, a nested job, the window thread letting its own
+    // column go) counts again with the claimant that computes it anew.
+    RedoCount redoCount(int x) const;
 
 private:
     bool chooseOwnColumn(int x);
