@@ -8,6 +8,7 @@
 #include "MpfrReference.h"
 #include "deep/DeepColumnEscaper.h"
 #include "deep/DeepEscapeLoops.h"
+#include "deep/X87Bound.h"
 
 #include <QTest>
 
@@ -185,7 +186,7 @@ private slots:
         const mpfr_prec_t precision = view.precision();
 
         std::vector<std::int32_t> fast, certain;
-        int redone = 0;
+        int redone = 0, fastRedone = 0;
         for (int x = firstX; x < firstX + size; ++x)
             for (const auto path : {DeepColumnEscaper::Path::Fast, DeepColumnEscaper::Path::Portable}) {
                 DeepColumnEscaper escaper;
@@ -195,8 +196,7 @@ private slots:
                     escaper.advance(Escape::kSliceSteps);
                 for (int y = 0; y < size; ++y)
                     (path == DeepColumnEscaper::Path::Fast ? fast : certain).push_back(escaper.step(y));
-                if (path == DeepColumnEscaper::Path::Portable)
-                    redone += escaper.pixelsRedone();
+                (path == DeepColumnEscaper::Path::Fast ? fastRedone : redone) += escaper.pixelsRedone();
             }
 
         std::vector<std::int32_t> reference(fast.size()), doubled(fast.size());
@@ -223,19 +223,20 @@ private slots:
                 continue;
             }
             fastWrong += fast[k] != doubled[k];
-            if (certain[k] != doubled[k]) {
+            if (certain[k] != doubled[k] || fast[k] != doubled[k]) {
                 ++wrong;
-                qInfo("wrong at (%d, %d): %d, not %d", firstX + static_cast<int>(k) / size,
-                      firstY + static_cast<int>(k) % size, certain[k], doubled[k]);
+                qInfo("wrong at (%d, %d): %d (x87 %d), not %d", firstX + static_cast<int>(k) / size,
+                      firstY + static_cast<int>(k) % size, certain[k], fast[k], doubled[k]);
             }
         }
-        qInfo("%d bits: %zu pixels, %d redone, %d undecided by the MPFR loop, %d wrong without the bound, "
-              "longest orbit %d",
-              static_cast<int>(precision), fast.size(), redone, undecided, fastWrong, longest);
+        qInfo("%d bits: %zu pixels, %d redone (x87 %d), %d undecided by the MPFR loop, %d wrong in the x87 "
+              "loops, longest orbit %d",
+              static_cast<int>(precision), fast.size(), redone, fastRedone, undecided, fastWrong, longest);
         // A block of one colour would test little.
         QVERIFY(std::set<std::int32_t>(doubled.begin(), doubled.end()).size() >= 8);
         QCOMPARE(wrong, 0);
         QVERIFY(redone <= mostRedone);
+        QVERIFY(fastRedone <= mostRedone);
     }
 
     // A pixel computed again runs within the column's slices, as the
@@ -301,9 +302,22 @@ private slots:
     // operations) against the pixel's orbit at four times the reference
     // precision, for pixels of a chaotic block, the two of it that come out
     // wrong without the bound among them. Their orbits run about 5,000
-    // steps and rebase many times.
+    // steps and rebase many times. Each loop is run a step at a time: the
+    // portable one, the one-pixel x87 code and the pair (each pixel with
+    // the one below it), whose bounds are carried in doubles.
+    void boundHoldsAtEveryStep_data()
+    {
+        QTest::addColumn<QString>("loop");
+        QTest::newRow("portable") << "portable";
+        if (DeepEscapeLoops::hasX87()) {
+            QTest::newRow("x87") << "x87";
+            QTest::newRow("x87 pairs") << "pairs";
+        }
+    }
+
     void boundHoldsAtEveryStep()
     {
+        QFETCH(QString, loop);
         std::vector<std::string> texts;
         const MpfrCornerTexts corners = cornersOf(texts, kSeahorseRe, kSeahorseIm, "1e-45", 0.6, -0.2, 400);
         const std::int32_t limit = 20000;
@@ -322,53 +336,111 @@ private slots:
             referenceIm.push_back(reference.zi);
         }
 
-        const std::vector<std::pair<int, int>> pixels = {{168, 360}, {174, 358}, {160, 344}, {175, 350},
-                                                         {180, 370}, {190, 345}, {165, 372}, {185, 359}};
-        double tightest = 0; // the largest share of the bound the error took
-        for (const auto &[x, y] : pixels) {
-            DeepFeed feed;
-            feed.orbit = view.orbit().points();
-            feed.lastIndex = view.orbit().lastIndex();
-            feed.dcr = view.columnOffset(x);
-            feed.dci = view.rowOffsets();
-            feed.limit = limit;
-            feed.referenceUnit = std::ldexp(1.0L, -static_cast<int>(precision));
-            feed.referenceSize = std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
-                                 std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
+        // A pixel as the loop holds it, and its exact orbit.
+        struct Tracked {
+            int x, y;
             DeepPixel pixel;
-            pixel.row = y;
-            MpfrOrbit exact(4 * precision);
-            gridPoint(exact.cr.get(), corners.left, corners.right, x, kImageSize);
-            gridPoint(exact.ci.get(), corners.top, corners.bottom, y, kImageSize);
-            MpfrValue difference(4 * precision), part(4 * precision);
-            std::int32_t result;
-            while ((result = DeepEscapeLoops::runPortable(pixel, feed, 1)) ==
-                   DeepEscapeLoops::kStillRunning) {
-                exact.step();
-                // |Re| + |Im| of the difference bounds its modulus within
-                // a factor sqrt 2; the modulus itself is compared.
-                const auto gap = [&](const MpfrValue &referencePart, long double offset, const MpfrValue &z) {
-                    mpfr_set_ld(part.get(), offset, MPFR_RNDN);
-                    mpfr_add(part.get(), part.get(), referencePart.get(), MPFR_RNDN);
-                    mpfr_sub(part.get(), part.get(), z.get(), MPFR_RNDN);
-                    return mpfr_get_ld(part.get(), MPFR_RNDN);
-                };
-                const std::size_t n = static_cast<std::size_t>(pixel.n);
-                const long double re = gap(referenceRe[n], pixel.dr, exact.zr);
-                const long double im = gap(referenceIm[n], pixel.di, exact.zi);
-                const long double error = std::sqrt(re * re + im * im);
-                if (!(error <= pixel.error))
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2) at step %3: error %4 above the bound %5")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(pixel.i)
-                                         .arg(static_cast<double>(error))
-                                         .arg(static_cast<double>(pixel.error))));
-                if (pixel.error > 0)
-                    tightest = std::max(tightest, static_cast<double>(error / pixel.error));
+            MpfrOrbit exact;
+            std::int32_t checkedSteps = 0;
+            bool ended = false;
+        };
+        MpfrValue part(4 * precision);
+        double tightest = 0; // the largest share of the bound the error took
+        bool held = true;
+        // Steps the exact orbit to the pixel's step and compares.
+        const auto check = [&](Tracked &tracked) {
+            for (; tracked.checkedSteps < tracked.pixel.i; ++tracked.checkedSteps)
+                tracked.exact.step();
+            // |Re| + |Im| of the difference bounds its modulus within
+            // a factor sqrt 2; the modulus itself is compared.
+            const auto gap = [&](const MpfrValue &referencePart, long double offset, const MpfrValue &z) {
+                mpfr_set_ld(part.get(), offset, MPFR_RNDN);
+                mpfr_add(part.get(), part.get(), referencePart.get(), MPFR_RNDN);
+                mpfr_sub(part.get(), part.get(), z.get(), MPFR_RNDN);
+                return mpfr_get_ld(part.get(), MPFR_RNDN);
+            };
+            const DeepPixel &pixel = tracked.pixel;
+            const std::size_t n = static_cast<std::size_t>(pixel.n);
+            const long double re = gap(referenceRe[n], pixel.dr, tracked.exact.zr);
+            const long double im = gap(referenceIm[n], pixel.di, tracked.exact.zi);
+            const long double error = std::sqrt(re * re + im * im);
+            if (!(error <= pixel.error) && held) {
+                held = false;
+                qWarning("(%d, %d) at step %d: error %g above the bound %g", tracked.x, tracked.y, pixel.i,
+                         static_cast<double>(error), static_cast<double>(pixel.error));
             }
+            if (pixel.error > 0)
+                tightest = std::max(tightest, static_cast<double>(error / pixel.error));
+        };
+
+        std::vector<std::pair<int, int>> pixels = {{168, 360}, {174, 358}, {160, 344}, {175, 350},
+                                                   {180, 370}, {190, 345}, {165, 372}, {185, 359}};
+        if (loop == "pairs") {
+            std::vector<std::pair<int, int>> paired;
+            for (const auto &[x, y] : pixels) {
+                paired.emplace_back(x, y);
+                paired.emplace_back(x, y + 1);
+            }
+            pixels = paired;
+        }
+        std::vector<Tracked> tracked;
+        for (const auto &[x, y] : pixels) {
+            tracked.push_back({x, y, DeepPixel{}, MpfrOrbit(4 * precision)});
+            tracked.back().pixel.row = y;
+            gridPoint(tracked.back().exact.cr.get(), corners.left, corners.right, x, kImageSize);
+            gridPoint(tracked.back().exact.ci.get(), corners.top, corners.bottom, y, kImageSize);
+        }
+        DeepFeed feed;
+        feed.orbit = view.orbit().points();
+        feed.lastIndex = view.orbit().lastIndex();
+        feed.dci = view.rowOffsets();
+        feed.limit = limit;
+        feed.referenceUnit = std::ldexp(1.0L, -static_cast<int>(precision));
+        feed.referenceSize = std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
+                             std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
+        const auto single = [&](Tracked &one) {
+            while (!one.ended) {
+                const std::int32_t result = loop == "portable"
+                                                ? DeepEscapeLoops::runPortable(one.pixel, feed, 1)
+                                                : DeepEscapeLoops::runX87(one.pixel, feed, 1);
+                one.ended = result != DeepEscapeLoops::kStillRunning;
+                if (!one.ended)
+                    check(one);
+            }
+        };
+        for (std::size_t k = 0; k < tracked.size(); k += loop == "pairs" ? 2 : 1) {
+            feed.dcr = view.columnOffset(tracked[k].x);
+            if (loop != "pairs") {
+                single(tracked[k]);
+                continue;
+            }
+            DeepPixel pair[2] = {tracked[k].pixel, tracked[k + 1].pixel};
+            X87Bound::Lane lanes[2];
+            QVERIFY(X87Bound::setUp(lanes[0], pair[0], feed) && X87Bound::setUp(lanes[1], pair[1], feed));
+            while (!tracked[k].ended && !tracked[k + 1].ended) {
+                for (int j = 0; j < 2; ++j)
+                    X87Bound::load(lanes[j], pair[j]);
+                const int ended = DeepEscapeLoops::runX87Pair(pair, lanes, feed, 1);
+                for (int j = 0; j < 2; ++j)
+                    X87Bound::leave(lanes[j], pair[j]);
+                if (ended > 0) {
+                    const int j = (ended - 1) / 2;
+                    const std::int32_t result =
+                        ended % 2 ? DeepEscapeLoops::runPortable(
+                                        pair[j], feed, DeepEscapeLoops::portableSteps(pair[j], limit))
+                                  : Escape::kNoEscape;
+                    tracked[k + j].ended = result != DeepEscapeLoops::kStillRunning;
+                }
+                for (int j = 0; j < 2; ++j) {
+                    tracked[k + j].pixel = pair[j];
+                    if (!tracked[k + j].ended)
+                        check(tracked[k + j]);
+                }
+            }
+            single(tracked[k].ended ? tracked[k + 1] : tracked[k]);
         }
         qInfo("the error took up to %.3g of the bound", tightest);
+        QVERIFY(held);
     }
 };
 

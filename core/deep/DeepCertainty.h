@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 // When a deep pixel's escape step is certain: a running bound on how far
@@ -75,9 +76,69 @@
 // they do not add up over a long orbit. Products of two roundings (2^-104
 // and smaller) are in the same slack. A NaN or infinite excess is never
 // clear (the comparison fails), so overflowing orbits are redone too.
+//
+// The x87 loops' bound. The x87 code (DeepEscapeX87.cpp) has no register
+// to spare for the bound, and extended operations on it would wait in the
+// same unit as the offset's chain; so it carries the same recurrence in SSE
+// doubles beside its chain (X87Bound.h), and takes only the plain
+// decisions itself, handing every other step to the extended code above
+// (runPortable). Doubles end near 2^-1074, above the offsets of views past
+// 1e-300, so a pixel's bound is scaled by S = 2^K (exact in both formats),
+// K chosen so that its floor lands near 2^-900 (shadowExponent()):
+//   E_{n+1} = (G_n + E_n/S) E_n + kLocal (b_n + 2 A_n/S) A_n + F,
+// E = e S, G = 2 g, A = a S (a from the double of d S that the x87 code
+// stores, d S being exact), F = floor S rounded up plus 2^-1060.
+// Each double operation rounds by 2^-53 of its value or, below 2^-1022, by
+// at most 2^-1075: the relative roundings of the growth term (the sum
+// G + E/S, the product, the two sums: four) are covered by the factor
+// 1 + 2^-48 on G, those of the local term (a dozen) by kLocal's factor of
+// 1.9 over the argument's 2^-53 + 2^-58, and the absolute ones (at most a
+// dozen a step, 2^-1071 in all) by F's 2^-1060, which is added at every step:
+// so E stays at or above e S by induction. The loop takes a step's decision
+// itself only when
+//   x_n <= -2^-20 and E_n <= 2^-23 S and n < the orbit's last index,
+// and it is then certain "not escaped": before the orbit's end |Zh_n| <= 2,
+// |d_n| <= |zc_n| + |Zh_n| <= 4 (with x_n <= 0, |zc_n|^2 <= 4 + t_n), so
+// that a_n, b_n <= 5.7 and t_n < 2^-60 + 2^-45 + 2^-57 < 2^-44, and
+//   m_n = (2 g_n + e_n) e_n + t_n <= (4.0001 + 2^-23) 2^-23 + 2^-44 < 2^-20.
+// The size for the next step, from the same t_n and the double x' of x_n
+// (|x' - x| <= 2^-51):
+//   G_n = sqrt(4 x' + 16 + 2^-38) (1 + 2^-48) >= 2 sqrt(x_n + 4 + t_n),
+// taken only where 4 x' + 16 >= 2^-28 (nowhere else is it tight enough);
+// sqrt and the sum round by 2^-53 each, in the same factor. At a rebase
+// candidate the pair's code takes the size from z itself, as explicitSize()
+// does: G = 2 (sqrt(q + 2^-1070) + 2^-53 (b + a)) (1 + 2^-48), q the double
+// of |z|^2 as it rounds (2^-1070 covers its rounding below 2^-1022), and at
+// a rebase adds 2 rebaseSpread() to G and rebaseSpread() S to E. Every other
+// step (a decision within 2^-20, a larger bound, a rebase in the one-pixel
+// code, |z| below 2^-15 elsewhere) goes to runPortable with e_n = E_n / S,
+// exactly, and comes back with E = e S, G = 2 g and A rounded up.
 namespace DeepCertainty {
 
 inline constexpr long double kLocal = 0x1p-52L;
+
+// The x87 loops' bound (above): their decisions' distance from 0, the
+// bound's cap that makes such a decision certain, and the constants of the
+// size and of the floor.
+inline constexpr double kClosestDecision = 0x1p-20;
+inline constexpr long double kShadowCap = 0x1p-23L;
+inline constexpr double kSquareFloor = 16 + 0x1p-38;
+inline constexpr double kSmallestSquare = 0x1p-28;
+inline constexpr double kShadowGrowth = 1 + 0x1p-48;
+inline constexpr double kShadowFloor = 0x1p-1060;
+
+// K for a pixel with the given floor: its floor scaled to about 2^-900,
+// where neither the floor nor the cap (2^-23 S) leaves the double range;
+// -1 where no K does that (a floor below 2^-2046, views past about 1e-600).
+inline int shadowExponent(long double floor)
+{
+    if (!(floor > 0))
+        return 0;
+    const int exponent = std::max(0, -std::ilogb(floor) - 900);
+    if (exponent <= 1046)
+        return exponent;
+    return std::ilogb(floor) + 1046 >= -1000 ? 1046 : -1;
+}
 
 // The pixel's constant share of l_n: its offset's roundings and the
 // reference's defect, referenceUnit being 2^-p.

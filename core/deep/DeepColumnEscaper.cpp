@@ -99,6 +99,7 @@ void DeepColumnEscaper::refill(int lane)
     pixel = Pixel{};
     if (m_nextRow < m_rows)
         pixel.row = m_nextRow++;
+    m_laneSetUp[lane] = pixel.row >= 0 && m_pairs && X87Bound::setUp(m_lanes[lane], pixel, m_feed);
 }
 
 void DeepColumnEscaper::finish(int lane, std::int32_t result)
@@ -164,6 +165,7 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();
     refill(0);
     m_pixels[1] = Pixel{};
+    m_laneSetUp[1] = false;
     if (m_pairs)
         refill(1);
     updateRowsDone();
@@ -175,19 +177,38 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
         std::uint64_t steps = 0;
         if (m_redoRow >= 0) {
             steps = advanceRedo(stepBudget);
-        } else if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0) {
+        } else if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0 && m_laneSetUp[0] &&
+                   m_laneSetUp[1]) {
             const std::int32_t rounds = static_cast<std::int32_t>(
                 std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / 2, 1), INT32_MAX));
             const std::int32_t before = m_pixels[0].i + m_pixels[1].i;
-            const int ended = DeepEscapeLoops::runX87Pair(m_pixels, m_feed, rounds);
-            // The escaping step is not in the pixel's i.
-            steps = static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before) + (ended % 2);
-            if (ended > 0) {
+            for (int k = 0; k < 2; ++k)
+                X87Bound::load(m_lanes[k], m_pixels[k]);
+            const int ended = DeepEscapeLoops::runX87Pair(m_pixels, m_lanes, m_feed, rounds);
+            for (int k = 0; k < 2; ++k)
+                X87Bound::leave(m_lanes[k], m_pixels[k]);
+            if (ended % 2) {
+                // A decision the pair's bound does not settle: the extended
+                // code takes it (and a few more steps, near the cap).
                 const int lane = (ended - 1) / 2;
-                finish(lane, ended % 2 ? m_pixels[lane].i : Escape::kNoEscape);
+                Pixel &pixel = m_pixels[lane];
+                const std::uint64_t taken =
+                    static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before);
+                const std::uint64_t left = stepBudget > taken ? stepBudget - taken : 1;
+                const std::int32_t result = DeepEscapeLoops::runPortable(
+                    pixel, m_feed, std::min(left, DeepEscapeLoops::portableSteps(pixel, m_feed.limit)));
+                steps = static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before);
+                if (result != DeepEscapeLoops::kStillRunning)
+                    finish(lane, result);
+            } else {
+                steps = static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before);
+                if (ended > 0)
+                    finish((ended - 1) / 2, Escape::kNoEscape);
             }
         } else {
-            const int lane = m_pixels[0].row >= 0 ? 0 : 1;
+            // The lower row first: it holds back rowsDone().
+            const int lane =
+                m_pixels[0].row >= 0 && (m_pixels[1].row < 0 || m_pixels[0].row < m_pixels[1].row) ? 0 : 1;
             Pixel &pixel = m_pixels[lane];
             const std::int32_t before = pixel.i;
             const std::int32_t result = m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed, stepBudget)

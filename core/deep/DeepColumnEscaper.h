@@ -4,6 +4,7 @@
 #include "deep/DeepPixel.h"
 #include "deep/DeepRedo.h"
 #include "deep/DeepView.h"
+#include "deep/X87Bound.h"
 #include "kernel/EscapeKernel.h"
 #include "numeric/Extended.h"
 
@@ -59,12 +60,12 @@ std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit);
 // than one.
 class DeepColumnEscaper {
 public:
-    // Which inner loop runs the pixels (DeepEscapeLoops.h). Portable, plain
-    // C++, carries the error bound and computes every pixel it leaves
-    // unsure again (DeepRedo.h): it gives DeepEscape::escapeStep's result
-    // for every pixel. Fast is x87 code where the target has it, without
-    // the bound so far: its results are Portable's for every pixel that
-    // Portable finds certain. The path takes effect at the next start().
+    // Which inner loop runs the pixels (DeepEscapeLoops.h). Both carry the
+    // error bound and compute again every pixel they leave unsure
+    // (DeepRedo.h), so that both give the exact escape step wherever the
+    // bound or the redo decides it. Portable is plain C++ in extended; Fast
+    // is x87 code where the target has it, with the bound in doubles beside
+    // it (DeepCertainty.h). The path takes effect at the next start().
     enum class Path { Fast, Portable };
 
     void setPath(Path path) { m_path = path; }
@@ -126,6 +127,10 @@ private:
     // The pixels in flight (row -1: none). Fast runs two side by side,
     // Portable one, in lane 0.
     Pixel m_pixels[2];
+    // Their bounds' lanes for the pair (X87Bound.h), and whether each is
+    // set up for its pixel.
+    X87Bound::Lane m_lanes[2];
+    bool m_laneSetUp[2] = {false, false};
     int m_rows = 0; // of the band
     int m_nextRow = 0;
     bool m_pairs = true; // from start(): the path's lanes

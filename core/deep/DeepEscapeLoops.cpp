@@ -24,13 +24,18 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     const std::int32_t stop = static_cast<std::int32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(feed.limit), static_cast<std::uint64_t>(i) + maxSteps));
     std::int32_t result = kStillRunning;
+    bool testPending = pixel.testPending;
     for (;;) {
-        error = DeepCertainty::nextError(error, size, std::fabs(dr) + std::fabs(di),
-                                         std::fabs(wr) + std::fabs(wi), floor);
-        const long double tr = wr + dr, ti = wi + di;
-        const long double nr = (tr * dr - ti * di) + dcr;
-        const long double ni = (tr * di + ti * dr) + dci;
-        ++n;
+        long double nr = dr, ni = di;
+        if (!testPending) {
+            error = DeepCertainty::nextError(error, size, std::fabs(dr) + std::fabs(di),
+                                             std::fabs(wr) + std::fabs(wi), floor);
+            const long double tr = wr + dr, ti = wi + di;
+            nr = (tr * dr - ti * di) + dcr;
+            ni = (tr * di + ti * dr) + dci;
+            ++n;
+        }
+        testPending = false;
         const Point &z = orbit[n];
         wr = z.twiceRe;
         wi = z.twiceIm;
@@ -79,6 +84,7 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     pixel.error = error;
     pixel.size = size;
     pixel.n = n;
+    pixel.testPending = false;
     // The steps run: i counts them, but for the escaping one.
     pixel.i = result < 0 ? i : i + 1;
     return result;

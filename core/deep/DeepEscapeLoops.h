@@ -1,8 +1,10 @@
 #pragma once
 
 #include "deep/DeepPixel.h"
+#include "deep/X87Bound.h"
 #include "kernel/EscapeKernel.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // The inner loops behind DeepColumnEscaper: the pixel in flight, run as
@@ -22,17 +24,31 @@ inline constexpr std::int32_t kUnsure = -3;
 std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 // Hand-scheduled x87 code, where the target has it (hasX87()); otherwise
-// runPortable. It does not carry the bound yet: it never returns kUnsure,
-// and its results are runPortable's wherever that one's are certain.
+// runPortable. It carries the bound in doubles beside its chain and leaves
+// to runPortable the decisions that bound does not settle at once
+// (DeepCertainty.h), so that its results are certain as runPortable's are
+// (possibly kUnsure).
 std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 bool hasX87();
 
-// Two pixels side by side in x87 code, where hasX87(): at most maxRounds
-// (>= 1) rounds of one step of each, pixel 0 first. Stops at the first pixel
-// that ends and returns 1 + 2k when pixel k escaped (its escape step is its
-// i, and the step that escaped is not counted in it), 2 + 2k when it
-// reached the limit; 0 when the rounds ran out.
-int runX87Pair(DeepPixel (&pixels)[2], const DeepFeed &feed, std::int32_t maxRounds);
+// Two pixels side by side in x87 code, where hasX87(), with runX87's
+// bound, which the lanes hold (set up and loaded for the pixels, and left
+// with their state after the run): at most maxRounds (>= 1) rounds of one
+// step of each, pixel 0 first. Both pixels must have no pending test and
+// lanes that set up (X87Bound::setUp). Stops at the first pixel that needs runPortable or
+// ends and returns 1 + 2k when pixel k has a pending test (for runPortable
+// to decide), 2 + 2k when it reached the limit; 0 when the rounds ran out.
+int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFeed &feed,
+               std::int32_t maxRounds);
+
+// How many steps runPortable takes of a pixel that the x87 code handed to
+// it: one, or more while its bound is near the cap, so that the pixel does
+// not go back and forth at every step.
+inline std::uint64_t portableSteps(const DeepPixel &pixel, std::int32_t stop)
+{
+    const std::uint64_t left = static_cast<std::uint64_t>(stop > pixel.i ? stop - pixel.i : 1);
+    return pixel.error > 0x1p-24L ? std::min<std::uint64_t>(left, 64) : 1;
+}
 
 } // namespace DeepEscapeLoops

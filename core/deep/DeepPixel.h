@@ -17,6 +17,10 @@ struct DeepPixel {
     std::int32_t n = 0; // index into the orbit
     std::int32_t i = 0; // steps run
     int row = -1;
+    // The x87 loops hand a step's decision to runPortable where their own
+    // bound cannot settle it (DeepCertainty.h): d, n and error are then
+    // those after the step, and the escape test at n is still to be made.
+    bool testPending = false;
 };
 
 // What the loop reads.
