@@ -9,10 +9,12 @@
 #include "PictureFileWriter.h"
 #include "PictureFormats.h"
 
+#include "deep/SharedOrbits.h"
 #include "engine/PictureRender.h"
 #include "engine/RenderWorkers.h"
 #include "engine/ThreadCount.h"
 #include "text/DecimalSeparator.h"
+#include "view/ParsedView.h"
 #include "view/ZoomPath.h"
 
 #include <QCoreApplication>
@@ -66,20 +68,49 @@ void prepareFolder(const QString &output)
         throw Error("složku nelze vytvořit");
 }
 
-void renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
-                 const PictureFormat &format, ZoomProgress &progress)
+ViewFields frameFields(const Movie &movie, const CommandLine::ZoomRequest &request, int k)
 {
     ViewFields fields = movie.target;
     fields.coordinates = ZoomPath::frame(movie.start, movie.target.coordinates, request.frameCount, k,
                                          request.width, request.height, decimalSeparator());
+    return fields;
+}
+
+// The orbits the deep frames of the run share: the frames are nested about
+// the target's centre, so the deepest frame's reference lies in all of
+// them (SharedOrbits.h).
+SharedOrbits framesOrbits(const Movie &movie, const CommandLine::ZoomRequest &request)
+{
+    SharedOrbits orbits;
+    for (int k = request.firstFrame; k <= request.lastFrame; ++k) {
+        const ParsedView view = parseView(frameFields(movie, request, k));
+        if (view.deep)
+            orbits.include(view.deep->left, view.deep->right, view.deep->top, view.deep->bottom,
+                           request.width, request.height);
+    }
+    return orbits;
+}
+
+void renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
+                 SharedOrbits &orbits, const PictureFormat &format, ZoomProgress &progress)
+{
+    const ViewFields fields = frameFields(movie, request, k);
+    const ParsedView view = parseView(fields);
+    const auto orbit = view.deep
+                           ? orbits.orbitFor(view.deep->left, view.deep->right, view.deep->top,
+                                             view.deep->bottom, request.width, request.height, view.limit())
+                           : nullptr;
     const double pixels = static_cast<double>(request.width) * request.height;
     progress.frameStarted(k);
     PictureFileWriter writer(frameFileName(request.output, k), format, request.width, request.height);
-    renderPicture(workers, fields, request.width, request.height, writer, [&](std::int64_t done) {
-        if (CommandRun::interrupted())
-            throw CommandRun::Interrupted();
-        progress.update(static_cast<double>(done) / pixels);
-    });
+    renderPicture(
+        workers, fields, request.width, request.height, writer,
+        [&](std::int64_t done) {
+            if (CommandRun::interrupted())
+                throw CommandRun::Interrupted();
+            progress.update(static_cast<double>(done) / pixels);
+        },
+        orbit);
     writer.finish();
     progress.frameDone();
 }
@@ -125,6 +156,7 @@ int runZoomCommand(int argc, char **argv)
         for (const int k : {0, request->frameCount - 1})
             ZoomPath::frame(movie.start, movie.target.coordinates, request->frameCount, k, request->width,
                             request->height, decimalSeparator());
+        SharedOrbits orbits = framesOrbits(movie, *request);
         failedFile = request->output;
         prepareFolder(request->output);
         RenderWorkers workers(ThreadCount::configured());
@@ -137,7 +169,7 @@ int runZoomCommand(int argc, char **argv)
                 continue;
             }
             failedFile = request->targetFile;
-            renderFrame(workers, movie, *request, k, format, progress);
+            renderFrame(workers, movie, *request, k, orbits, format, progress);
         }
         progress.finish();
         return 0;

@@ -21,6 +21,10 @@ const QStringList kSpiral = {
     "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
     "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
 const QStringList kStartView = {"-2", "0.5", "-1.25", "1.25"};
+// Beside the needle, just above the real axis: the deep frames down to it
+// reach across the axis but the last, so that they share two orbits.
+const QStringList kBesideNeedle = {"-1.8999999999999999999999995", "-1.8999999999999999999999985",
+                                   "0.0000000000000000000000025", "0.0000000000000000000000035"};
 
 QByteArray positionOf(const QStringList &texts, int limit, const QString &scheme = "r=3\ng=1\nb=2\n")
 {
@@ -85,8 +89,9 @@ class ZoomCommandTest : public QObject {
 
 private slots:
     // Every frame is the picture --render makes of the frame's view at the
-    // frame's size, with the target's limit and colours; the last is the
-    // target with --fit. The target may be written with either separator.
+    // frame's size, with the target's limit and colours, though the deep
+    // frames share their reference orbits; the last is the target with
+    // --fit. The target may be written with either separator.
     void framesAreTheirViewsRendered_data()
     {
         QTest::addColumn<QStringList>("target");
@@ -104,6 +109,8 @@ private slots:
             << kSeahorse << 200 << QStringList{} << 3 << QSize(90, 120) << kCommaLocale << false;
         QTest::newRow("into the deep path, from a start of its own")
             << kSpiral << 400 << kSeahorse << 4 << QSize(120, 80) << kCommaLocale << true;
+        QTest::newRow("deep frames across the real axis and beside it")
+            << kBesideNeedle << 600 << QStringList{} << 8 << QSize(64, 36) << kFullStopLocale << false;
     }
     void framesAreTheirViewsRendered()
     {

@@ -81,10 +81,11 @@ int pictureBandRows(int width, int height)
 }
 
 void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, int height,
-                   PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress)
+                   PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress,
+                   const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
 {
     const RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval};
     BandHooks hooks(width, settings.bandRows, sink, progress);
-    render(workers, parseView(fields), settings, hooks);
+    render(workers, parseView(fields), settings, hooks, sharedOrbit);
     hooks.writePending();
 }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class ReferenceOrbit;
 
 // Where a rendered picture's pixels go: rows top to bottom, a band of them
 // at a time, 3 bytes a pixel (red, green, blue), width * 3 bytes a row.
@@ -23,8 +26,10 @@ public:
 // stop the render. Errors are the window's (a text that is not a number,
 // a value beyond a double, a deep view too deep), as
 // exceptions, and the sink's own.
+// sharedOrbit, when given, is render()'s (RenderEngine.h).
 void renderPicture(RenderWorkers &workers, const ViewFields &fields, int width, int height,
-                   PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress);
+                   PictureRowSink &sink, const std::function<void(std::int64_t pixelsDone)> &progress,
+                   const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr);
 
 // The rows of a band for a picture width pixels wide: a few hundred
 // thousand pixels, enough for every thread to find columns of work.
