@@ -23,7 +23,7 @@
 // the portable path's, and the pixels decided as ties.
 
 #include "BenchFigures.h"
-#include "SpiralViews.h"
+#include "BenchViews.h"
 #include "deep/DeepColumnEscaper.h"
 #include "kernel/ColumnEscaper.h"
 #include "numeric/X87Mode.h"
@@ -42,8 +42,9 @@ namespace {
 
 using BenchFigures::processorName;
 using BenchFigures::threadSeconds;
-using SpiralViews::kSpiral100;
-using SpiralViews::kSpiral300;
+using BenchViews::kMinibrot49;
+using BenchViews::kSpiral100;
+using BenchViews::kSpiral300;
 
 constexpr int kBlockColumns = 20;
 
@@ -80,10 +81,8 @@ const DeepBenchView kViews[] = {
     {"minibrot p48, 2.4e-20", "-0.77486812960638019853622309637062725",
      "-0.77486812960638019851222309637062725", "0.134622806903419881951154981685575464",
      "0.134622806903419881975154981685575464", 200, 10000, 1, 1},
-    {"minibrot p95, 1.9e-49", "-0.77486812964562892515741942176820385000662400694119216789350362",
-     "-0.77486812964562892515741942176820385000662400694100288498164058",
-     "0.13462280684252935258504738667276233674779651131284822910629516",
-     "0.1346228068425293525850473866727623367477965113130375120181582", 300, 10000, 2, 1},
+    {"minibrot p95, 1.9e-49", kMinibrot49[0], kMinibrot49[1], kMinibrot49[2], kMinibrot49[3], 300, 10000, 2,
+     1},
 };
 
 // Beside a Misiurewicz point of preperiod 23 and period 2 in the seahorse

@@ -5,13 +5,16 @@
 // frame is made twice side by side, with the orbit the deep frames share
 // and with an orbit of its own, as every frame had before they shared it.
 //
-//   ZoomBench [--frames N] [--every K] [--size WxH] [--limit L] [--depth 100|300] [--only shared|own]
+//   ZoomBench [--frames N] [--every K] [--size WxH] [--limit L] [--target NAME] [--only shared|own]
+//
+// The targets (kTargets): spiral100 (the default), spiral300 (at limit
+// 100000 unless told), and minibrot49, whose reference runs every step.
 //
 // --every K makes every K-th frame of the N-frame path only (and the last),
 // so that a quick run keeps the long movie's mix of depths; the figures
 // are of the frames made.
 #include "BenchFigures.h"
-#include "SpiralViews.h"
+#include "BenchViews.h"
 
 #include "PictureFileWriter.h"
 #include "PictureFormats.h"
@@ -26,6 +29,7 @@
 #include "view/ParsedView.h"
 #include "view/ZoomPath.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -47,15 +51,28 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-ZoomPath::Edges edgesOf(const char *const (&corners)[4])
+struct Target {
+    const char *name;
+    const char *const (&corners)[4];
+    std::int32_t limit;
+    const char *description;
+};
+
+const Target kTargets[] = {
+    {"spiral100", BenchViews::kSpiral100, 12000, "the spiral 1e-100 wide"},
+    {"spiral300", BenchViews::kSpiral300, 100000, "the spiral 1e-300 wide"},
+    {"minibrot49", BenchViews::kMinibrot49, 12000, "a minibrot of period 95, 1.9e-49 wide"},
+};
+
+ZoomPath::Edges edgesOf(const Target &target)
 {
-    return {corners[0], corners[1], corners[2], corners[3]};
+    return {target.corners[0], target.corners[1], target.corners[2], target.corners[3]};
 }
 
 struct Options {
     int frames = 300, every = 1, width = 1280, height = 720;
     std::int32_t limit = 12000;
-    int depth = 100;
+    const Target *target = &kTargets[0];
     bool shared = true, own = true;
 };
 
@@ -75,20 +92,24 @@ std::optional<Options> parseOptions(int argc, char **argv)
         } else if (!std::strcmp(name, "--limit")) {
             options.limit = std::atoi(value);
             limitGiven = true;
-        } else if (!std::strcmp(name, "--depth"))
-            options.depth = std::atoi(value);
-        else if (!std::strcmp(name, "--only")) {
+        } else if (!std::strcmp(name, "--target")) {
+            options.target = nullptr;
+            for (const Target &target : kTargets)
+                if (!std::strcmp(value, target.name))
+                    options.target = &target;
+            if (!options.target)
+                return std::nullopt;
+        } else if (!std::strcmp(name, "--only")) {
             options.shared = !std::strcmp(value, "shared");
             options.own = !std::strcmp(value, "own");
         } else
             return std::nullopt;
     }
     if (argc % 2 == 0 || options.frames < 2 || options.every < 1 || options.width < 1 || options.height < 1 ||
-        options.limit < 1 || (options.depth != 100 && options.depth != 300) ||
-        !(options.shared || options.own))
+        options.limit < 1 || !(options.shared || options.own))
         return std::nullopt;
-    if (options.depth == 300 && !limitGiven)
-        options.limit = 100000;
+    if (!limitGiven)
+        options.limit = options.target->limit;
     return options;
 }
 
@@ -222,36 +243,45 @@ int main(int argc, char **argv)
     const auto options = parseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: ZoomBench [--frames N] [--every K] [--size WxH] [--limit L] "
-                             "[--depth 100|300] [--only shared|own]\n");
+                             "[--target spiral100|spiral300|minibrot49] [--only shared|own]\n");
         return 2;
     }
     setDecimalSeparator(".");
     X87Mode::setExtendedRoundToNearest();
-    Movie movie(*options, edgesOf(options->depth == 300 ? SpiralViews::kSpiral300 : SpiralViews::kSpiral100));
+    Movie movie(*options, edgesOf(*options->target));
     RenderWorkers workers(ThreadCount::configured());
     QTemporaryDir dir;
     std::printf("ZoomBench on %s, %u hardware threads, %u computing\n", BenchFigures::processorName().c_str(),
                 std::thread::hardware_concurrency(), workers.threads());
-    std::printf("A %d-frame %dx%d movie from the start view to the spiral 1e-%d wide at limit %d; %zu frames "
+    std::printf("A %d-frame %dx%d movie from the start view to %s at limit %d; %zu frames "
                 "made (every %d-th and the last), PNG into %s\n\n",
-                options->frames, options->width, options->height, options->depth, options->limit,
-                movie.framesMade().size(), options->every, qPrintable(dir.path()));
+                options->frames, options->width, options->height, options->target->description,
+                options->limit, movie.framesMade().size(), options->every, qPrintable(dir.path()));
     std::printf("%6s %10s  %-6s %9s %9s %9s  %-6s %9s %9s %9s\n", "frame", "height", "shared", "orbit ms",
                 "pixels s", "write s", "own", "orbit ms", "pixels s", "write s");
     Times shared, own;
+    // Frames whose two pictures differ: none where the error bound decides
+    // every pixel (DeepView.h).
+    int differing = 0;
     for (const int k : movie.framesMade()) {
         std::printf("%6d %10.3Le ", k, movie.height(k));
+        QByteArray pictures[2];
         for (const bool sharing : {true, false}) {
             if (!(sharing ? options->shared : options->own)) {
                 std::printf(" %-6s %9s %9s %9s ", "", "-", "-", "-");
                 continue;
             }
-            const Times t = movie.make(workers, k, sharing,
-                                       dir.filePath(QStringLiteral("frame-%1-%2.png").arg(k).arg(sharing)));
+            const QString fileName = dir.filePath(QStringLiteral("frame-%1.png").arg(k));
+            const Times t = movie.make(workers, k, sharing, fileName);
             (sharing ? shared : own) += t;
             std::printf(" %-6s %9.2f %9.3f %9.3f ", "", 1e3 * t.orbit, t.pixels, t.writing);
+            QFile file(fileName);
+            if (file.open(QIODevice::ReadOnly))
+                pictures[sharing] = file.readAll();
+            file.remove();
         }
-        std::printf("\n");
+        differing += options->shared && options->own && pictures[0] != pictures[1];
+        std::printf("%s\n", options->shared && options->own && pictures[0] != pictures[1] ? " differ" : "");
         std::fflush(stdout);
     }
     std::printf("\n%-22s %10s %9s %9s %9s %9s\n", "orbits", "seconds", "frames/min", "orbit", "pixels",
@@ -261,7 +291,8 @@ int main(int argc, char **argv)
     if (options->own)
         printTotals("one a deep frame", own, movie.framesMade().size());
     if (options->shared && options->own)
-        std::printf("own / shared, whole time: %.3f\n", own.whole() / shared.whole());
+        std::printf("own / shared, whole time: %.3f; frames whose pictures differ: %d\n",
+                    own.whole() / shared.whole(), differing);
     std::printf("Wall-clock seconds on all threads; writing is the time the thread that writes spends in the "
                 "PNG encoder and the file (the workers compute the next band meanwhile).\n");
     return 0;

@@ -1,9 +1,11 @@
 #pragma once
 
+// Deep views that DeepBench times the deep path on and ZoomBench zooms
+// into, by their corners: left, right, top, bottom.
+namespace BenchViews {
+
 // The spiral about a Misiurewicz point of preperiod 20 and period 3 in the
-// seahorse valley, 1e-100 and 1e-300 wide: its corners, left, right, top,
-// bottom. DeepBench times the deep path on them, ZoomBench zooms into them.
-namespace SpiralViews {
+// seahorse valley, 1e-100 and 1e-300 wide.
 
 inline constexpr const char *kSpiral100[4] = {
     "-0.774868129645628925157419475619753687489872195095773373188292457205409595635029516902693396431"
@@ -35,4 +37,12 @@ inline constexpr const char *kSpiral300[4] = {
     "941545638528106816646838",
 };
 
-} // namespace SpiralViews
+// A minibrot of period 95 near it, 1.9e-49 wide: its centre is inside,
+// so the reference runs every step of the limit.
+inline constexpr const char *kMinibrot49[4] = {
+    "-0.77486812964562892515741942176820385000662400694119216789350362",
+    "-0.77486812964562892515741942176820385000662400694100288498164058",
+    "0.13462280684252935258504738667276233674779651131284822910629516",
+    "0.1346228068425293525850473866727623367477965113130375120181582"};
+
+} // namespace BenchViews
