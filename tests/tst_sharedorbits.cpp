@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,10 @@ private slots:
     // The deep frames of a zoom, each with the orbit of its kind from
     // SharedOrbits and with its own: the same steps on both paths; the
     // orbit computed by the first frame of its kind and found complete by
-    // the others. onAxis counts the deep frames across the real axis.
+    // the others. onAxis counts the deep frames across the real axis. The
+    // x87 loops, which do not carry the error bound yet, agree as well
+    // only because no pixel of these small frames is unsure (in a deep
+    // 1280 x 720 frame a handful are: docs/performance.md).
     void framesHaveTheirOwnSteps_data()
     {
         QTest::addColumn<ZoomPath::Edges>("target");
@@ -182,10 +186,10 @@ private slots:
         QCOMPARE(int(orbitsSeen.size()), onAxis > 0 && onAxis < deepFrames ? 2 : 1);
     }
 
-    // The shallowest deep frame of each zoom with the shared orbit, on the
-    // portable path, against the plain MPFR loop wherever that decides (the same at
-    // the reference precision and at twice it).
-    void deepestFrameAgreesWithMpfr_data()
+    // The shallowest deep frame of each zoom with the shared, finer orbit,
+    // on the portable path, against the plain MPFR loop wherever that
+    // decides (the same at the frame's precision and at twice it).
+    void finerOrbitAgreesWithMpfr_data()
     {
         QTest::addColumn<ZoomPath::Edges>("target");
         QTest::addColumn<int>("frames");
@@ -194,7 +198,7 @@ private slots:
         // The frames across the real axis share the deepest of them's.
         QTest::newRow("beside the needle, 1e-24") << kBesideNeedle << 10 << 600;
     }
-    void deepestFrameAgreesWithMpfr()
+    void finerOrbitAgreesWithMpfr()
     {
         QFETCH(ZoomPath::Edges, target);
         QFETCH(int, frames);

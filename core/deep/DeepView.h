@@ -35,8 +35,9 @@
 //  - A pixel whose every escape decision the error bound finds clear
 //    (DeepCertainty.h) has the exact orbit's escape step of its point c,
 //    which the corners fix; the reference it was computed from is gone
-//    from the result. A finer orbit only tightens the bound, and the view
-//    judges it by its own precision (precision()), as it does alone.
+//    from the result. A finer orbit's roundings are only smaller than the
+//    bound allows for: it takes the view's own precision (precision()),
+//    as it does alone.
 //  - A pixel left unsure is computed again from the corners at the view's
 //    own precision and twice it (DeepRedo.h), which never reads the
 //    reference: the same computation whichever orbit the view has.
@@ -104,9 +105,9 @@ public:
     // when it falls short, if the orbit serves it: its point lies in the
     // view, on the real axis for a view across it (see above), and its
     // precision is at least the view's own. Otherwise (or when the orbit
-    // is null) the view has one of its own, as the first constructor gives. The orbit may
-    // be unstarted (Z_0 only); whoever holds it may give it to the next
-    // view.
+    // is null) the view has one of its own, as the first constructor
+    // gives it. The orbit may be unstarted (Z_0 only); whoever holds it
+    // may give it to the next view.
     DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top, const MpfrValue &bottom,
              const std::shared_ptr<ReferenceOrbit> &sharedOrbit, std::int32_t limit, int width, int height);
 
