@@ -76,13 +76,15 @@ ViewFields frameFields(const Movie &movie, const CommandLine::ZoomRequest &reque
     return fields;
 }
 
-// The orbits the deep frames of the run share: the frames are nested about
-// the target's centre, so the deepest frame's reference lies in all of
-// them (SharedOrbits.h).
+// The orbits the deep frames share: the frames are nested about the
+// target's centre, so the deepest frame's reference lies in all of them
+// (SharedOrbits.h). They are the whole movie's, whatever the range: every
+// slice of a movie spread over machines then draws its frames from the
+// same orbits as a single run does.
 SharedOrbits framesOrbits(const Movie &movie, const CommandLine::ZoomRequest &request)
 {
     SharedOrbits orbits;
-    for (int k = request.firstFrame; k <= request.lastFrame; ++k) {
+    for (int k = 0; k < request.frameCount; ++k) {
         const ParsedView view = parseView(frameFields(movie, request, k));
         if (view.deep)
             orbits.include(view.deep->left, view.deep->right, view.deep->top, view.deep->bottom,
