@@ -10,10 +10,12 @@
 #include "PictureFileWriter.h"
 #include "PictureFormats.h"
 
+#include "deep/SharedOrbits.h"
 #include "engine/PictureRender.h"
 #include "engine/RenderWorkers.h"
 #include "engine/ThreadCount.h"
 #include "text/DecimalSeparator.h"
+#include "view/ParsedView.h"
 #include "view/ZoomPath.h"
 
 #include <QCoreApplication>
@@ -73,6 +75,31 @@ void prepareFolder(const QString &output)
         throw Error("složku nelze vytvořit");
 }
 
+ViewFields frameFields(const Movie &movie, const CommandLine::ZoomRequest &request, int k)
+{
+    ViewFields fields = movie.target;
+    fields.coordinates = ZoomPath::frame(movie.start, movie.target.coordinates, request.frameCount, k,
+                                         request.width, request.height, decimalSeparator());
+    return fields;
+}
+
+// The orbits the deep frames share: the frames are nested about the
+// target's centre, so the deepest frame's reference lies in all of them
+// (SharedOrbits.h). They are the whole movie's, whatever the range: every
+// slice of a movie spread over machines then draws its frames from the
+// same orbits as a single run does.
+SharedOrbits framesOrbits(const Movie &movie, const CommandLine::ZoomRequest &request)
+{
+    SharedOrbits orbits;
+    for (int k = 0; k < request.frameCount; ++k) {
+        const ParsedView view = parseView(frameFields(movie, request, k));
+        if (view.deep)
+            orbits.include(view.deep->left, view.deep->right, view.deep->top, view.deep->bottom,
+                           request.width, request.height);
+    }
+    return orbits;
+}
+
 // A frame's deep pixels computed again (none for a shallow frame), and its
 // pixels.
 struct FrameRedone {
@@ -82,23 +109,29 @@ struct FrameRedone {
 
 // Renders frame k into the sink, which ends it.
 FrameRedone renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
-                 PictureRowSink &sink, ZoomProgress &progress)
+                        SharedOrbits &orbits, PictureRowSink &sink, ZoomProgress &progress)
 {
-    ViewFields fields = movie.target;
-    fields.coordinates = ZoomPath::frame(movie.start, movie.target.coordinates, request.frameCount, k,
-                                         request.width, request.height, decimalSeparator());
+    const ViewFields fields = frameFields(movie, request, k);
+    const ParsedView view = parseView(fields);
+    const auto orbit = view.deep
+                           ? orbits.orbitFor(view.deep->left, view.deep->right, view.deep->top,
+                                             view.deep->bottom, request.width, request.height, view.limit())
+                           : nullptr;
     const std::int64_t pixels = static_cast<std::int64_t>(request.width) * request.height;
     progress.frameStarted(k);
-    const auto redone = renderPicture(workers, fields, request.width, request.height, sink, [&](std::int64_t done) {
-        if (CommandRun::interrupted())
-            throw CommandRun::Interrupted();
-        progress.update(static_cast<double>(done) / static_cast<double>(pixels));
-    });
+    const auto redone = renderPicture(
+        workers, fields, request.width, request.height, sink,
+        [&](std::int64_t done) {
+            if (CommandRun::interrupted())
+                throw CommandRun::Interrupted();
+            progress.update(static_cast<double>(done) / static_cast<double>(pixels));
+        },
+        DeepColumnEscaper::Path::Fast, orbit);
     return {redone, pixels};
 }
 
 void renderFolder(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request,
-                  ZoomProgress &progress, QString &failedFile)
+                  SharedOrbits &orbits, ZoomProgress &progress, QString &failedFile)
 {
     const PictureFormat &format = *PictureFormats::bySuffix(QStringLiteral("frame.") + kFrameSuffix);
     failedFile = request.output;
@@ -113,21 +146,21 @@ void renderFolder(RenderWorkers &workers, const Movie &movie, const CommandLine:
         }
         failedFile = request.targetFile;
         PictureFileWriter writer(frameFile, format, request.width, request.height);
-        const FrameRedone redone = renderFrame(workers, movie, request, k, writer, progress);
+        const FrameRedone redone = renderFrame(workers, movie, request, k, orbits, writer, progress);
         writer.finish();
         progress.frameDone(redone.count, redone.pixels);
     }
 }
 
 void renderVideo(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request,
-                 ZoomProgress &progress, QString &failedFile)
+                 SharedOrbits &orbits, ZoomProgress &progress, QString &failedFile)
 {
     failedFile = request.output;
     VideoFileWriter video(request.output, request.width, request.height,
                           request.framesPerSecond.value_or(CommandLine::kDefaultFramesPerSecond));
     for (int k = 0; k < request.frameCount; ++k) {
         failedFile = request.targetFile;
-        const FrameRedone redone = renderFrame(workers, movie, request, k, video, progress);
+        const FrameRedone redone = renderFrame(workers, movie, request, k, orbits, video, progress);
         video.endFrame();
         progress.frameDone(redone.count, redone.pixels);
     }
@@ -177,11 +210,12 @@ int runZoomCommand(int argc, char **argv)
         for (const int k : {0, request->frameCount - 1})
             ZoomPath::frame(movie.start, movie.target.coordinates, request->frameCount, k, request->width,
                             request->height, decimalSeparator());
+        SharedOrbits orbits = framesOrbits(movie, *request);
         RenderWorkers workers(ThreadCount::configured());
         if (video)
-            renderVideo(workers, movie, *request, progress, failedFile);
+            renderVideo(workers, movie, *request, orbits, progress, failedFile);
         else
-            renderFolder(workers, movie, *request, progress, failedFile);
+            renderFolder(workers, movie, *request, orbits, progress, failedFile);
         progress.finish();
         return 0;
     } catch (...) {

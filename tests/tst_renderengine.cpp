@@ -10,6 +10,7 @@
 #include "helpers/EscapersRedone.h"
 
 #include "colour/ColourScheme.h"
+#include "deep/SharedOrbits.h"
 #include "engine/RenderEngine.h"
 #include "engine/RenderWorkers.h"
 #include "kernel/ColumnEscaper.h"
@@ -171,6 +172,7 @@ private slots:
     void limitFromPaceHoldsFromThePixelInProgress();
     void abandonedRenderHandsOnNothingMore();
     void raisedDeepLimitExtendsTheOrbit();
+    void sharedOrbitServesRenderAfterRender();
     void errorsBeforeOrAfterTheValuesAreTaken_data();
     void errorsBeforeOrAfterTheValuesAreTaken();
     void deepColumnsHandOnTheirRedonePixels_data();
@@ -340,6 +342,51 @@ void RenderEngineTest::raisedDeepLimitExtendsTheOrbit()
             const std::size_t i = static_cast<std::size_t>(y * kSide + x);
             QCOMPARE(recorder.colours[i], (x * kSide + y >= *from ? high : low)[i]);
         }
+}
+
+// Two deep views about one point, a zoom's frames, given the orbit they
+// share: the first render computes it, the second extends it in place to
+// its higher limit, a limit raised during the second extends a copy and
+// leaves the shared one; each picture is the one the view has alone.
+void RenderEngineTest::sharedOrbitServesRenderAfterRender()
+{
+    setDecimalSeparator(".");
+    // In the neck at -0.75 + 0.001i (raisedDeepLimitExtendsTheOrbit): the
+    // reference does not escape within these limits.
+    const ViewFields wide =
+        fieldsOf("-0.75", "-0.74999999999999999999", "0.001", "0.00100000000000000001", 100);
+    const ViewFields narrow = fieldsOf("-0.7499999999999999999975", "-0.7499999999999999999925",
+                                       "0.0010000000000000000025", "0.0010000000000000000075", 300);
+    constexpr int kSide = 48;
+    const RenderSettings settings{kSide, kSide, kSide, std::chrono::milliseconds(0)};
+    SharedOrbits orbits;
+    for (const ViewFields *fields : {&wide, &narrow}) {
+        const ParsedView view = parseView(*fields);
+        const ParsedView::DeepCorners &c = *view.deep;
+        orbits.include(c.left, c.right, c.top, c.bottom, kSide, kSide);
+    }
+    const ParsedView narrowView = parseView(narrow);
+    const ParsedView::DeepCorners &c = *narrowView.deep;
+    const std::shared_ptr<ReferenceOrbit> orbit =
+        orbits.orbitFor(c.left, c.right, c.top, c.bottom, kSide, kSide, 1);
+    RenderWorkers workers(3);
+    const auto rendered = [&](const ViewFields &fields, const std::shared_ptr<ReferenceOrbit> &shared,
+                              std::optional<std::int32_t> raisedTo) {
+        Recorder recorder(kSide, kSide);
+        recorder.answer = [&](int number, int, int) -> RenderHooks::Pace {
+            return {false, number == 1 ? raisedTo : std::nullopt};
+        };
+        render(workers, parseView(fields), settings, recorder, shared);
+        return recorder.colours;
+    };
+    QCOMPARE(rendered(wide, orbit, std::nullopt), rendered(wide, nullptr, std::nullopt));
+    QCOMPARE(orbit->coveredLimit(), 100);
+    QCOMPARE(rendered(narrow, orbit, std::nullopt), rendered(narrow, nullptr, std::nullopt));
+    QCOMPARE(orbit->coveredLimit(), 300);
+    ViewFields raised = narrow;
+    raised.limit = 2000;
+    QCOMPARE(rendered(narrow, orbit, 2000), rendered(raised, nullptr, std::nullopt));
+    QCOMPARE(orbit->coveredLimit(), 300);
 }
 
 void RenderEngineTest::errorsBeforeOrAfterTheValuesAreTaken_data()

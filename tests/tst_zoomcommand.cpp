@@ -21,6 +21,17 @@ const QStringList kSpiral = {
     "-0.7748681296456289251574194756201236874899", "-0.7748681296456289251574194756191236874899",
     "0.1346228068425293525850473677660501520234", "0.1346228068425293525850473677670501520234"};
 const QStringList kStartView = {"-2", "0.5", "-1.25", "1.25"};
+// Beside a Misiurewicz point in the seahorse valley, 1e-45 wide: orbits so
+// chaotic that one pixel in a few thousand is unsure on the deep path.
+const QStringList kSeahorsePoint = {
+    "-0.7766105925997018565640395025529947493281703213398660009692436578520469",
+    "-0.7766105925997018565640395025529947493281703203398660009692436578520469",
+    "0.13460896167502816605673727023305780954118749552040361733997923275544",
+    "0.13460896167502816605673727023305780954118749652040361733997923275544"};
+// Beside the needle, just above the real axis: the deep frames down to it
+// reach across the axis but the last, so that they share two orbits.
+const QStringList kBesideNeedle = {"-1.8999999999999999999999995", "-1.8999999999999999999999985",
+                                   "0.0000000000000000000000025", "0.0000000000000000000000035"};
 
 QStringList inCommas(QStringList texts)
 {
@@ -63,8 +74,9 @@ class ZoomCommandTest : public QObject {
 
 private slots:
     // Every frame is the picture --render makes of the frame's view at the
-    // frame's size, with the target's limit and colours; the last is the
-    // target with --fit. The target may be written with either separator.
+    // frame's size, with the target's limit and colours, though the deep
+    // frames share their reference orbits; the last is the target with
+    // --fit. The target may be written with either separator.
     void framesAreTheirViewsRendered_data()
     {
         QTest::addColumn<QStringList>("target");
@@ -82,6 +94,8 @@ private slots:
             << kSeahorse << 200 << QStringList{} << 3 << QSize(90, 120) << kCommaLocale << false;
         QTest::newRow("into the deep path, from a start of its own")
             << kSpiral << 400 << kSeahorse << 4 << QSize(120, 80) << kCommaLocale << true;
+        QTest::newRow("deep frames across the real axis and beside it")
+            << kBesideNeedle << 600 << QStringList{} << 8 << QSize(64, 36) << kFullStopLocale << false;
     }
     void framesAreTheirViewsRendered()
     {
@@ -150,6 +164,29 @@ private slots:
         for (const int k : {0, 1, 3, 4, 5})
             QCOMPARE(contents(QDir(folder).filePath(frameName(k))),
                      contents(QDir(cleanFolder).filePath(frameName(k))));
+    }
+
+    // A movie rendered in slices, as machines share it out, has the frames
+    // of a single run, byte for byte, also where the deep path has pixels
+    // it is unsure of: every slice takes the whole movie's orbits.
+    void slicesHaveTheSingleRunsFrames()
+    {
+        QTemporaryDir dir;
+        const QString targetFile = dir.filePath("target.pos");
+        QVERIFY(writeFile(targetFile, positionOf(kSeahorsePoint, 20000)));
+        const QSize size(160, 90);
+        const int frames = 6;
+        const QString single = dir.filePath("single"), sliced = dir.filePath("sliced");
+        QCOMPARE(runProgram(zoomArguments(targetFile, single, frames, size), {}, 120000).exitCode, 0);
+        for (const char *range : {"0-2", "3-4", "5-5"})
+            QCOMPARE(
+                runProgram(zoomArguments(targetFile, sliced, frames, size) << "--range" << range, {}, 120000)
+                    .exitCode,
+                0);
+        for (int k = 0; k < frames; ++k)
+            QVERIFY2(contents(QDir(single).filePath(frameName(k))) ==
+                         contents(QDir(sliced).filePath(frameName(k))),
+                     qPrintable(QStringLiteral("frame %1").arg(k)));
     }
 
     // Not a terminal: a line as each frame is done, then the last one.

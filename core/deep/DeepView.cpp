@@ -65,22 +65,19 @@ MpfrValue midpoint(const MpfrValue &a, const MpfrValue &b, mpfr_prec_t precision
     return mid;
 }
 
-ReferenceOrbit orbitOf(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
-                       const MpfrValue &bottom, std::int32_t limit, std::int32_t maxStoredSteps,
-                       int largestSide)
+// True when the point lies in the view's rectangle (edges included), and
+// on the real axis when the view reaches across it: a point the view could
+// have taken alone at some precision.
+bool servesAsReference(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
+                       const MpfrValue &bottom, const MpfrValue &re, const MpfrValue &im)
 {
-    // 10 bits for the window's 600 pixels, 16 for the largest picture.
-    const int sideBits = std::bit_width(static_cast<unsigned>(largestSide));
-    const mpfr_prec_t precision = referencePrecision(left, right, top, bottom, sideBits);
-    MpfrValue im = midpoint(top, bottom, precision);
-    // A view across the real axis has its reference on it: the axis's
-    // pixels then have offsets of 0 in im, or as small as the corners make
-    // them, rather than an offset from the centre rounded to 64 bits, which
-    // would put them off the axis by far more (the needle's points are in
-    // the set, those just off it escape).
-    if (mpfr_sgn(top.get()) * mpfr_sgn(bottom.get()) <= 0)
-        mpfr_set_zero(im.get(), 1);
-    return ReferenceOrbit(midpoint(left, right, precision), im, precision, limit, maxStoredSteps);
+    const auto within = [](const MpfrValue &a, const MpfrValue &b, const MpfrValue &v) {
+        const bool ordered = mpfr_lessequal_p(a.get(), b.get());
+        const MpfrValue &low = ordered ? a : b, &high = ordered ? b : a;
+        return mpfr_lessequal_p(low.get(), v.get()) && mpfr_lessequal_p(v.get(), high.get());
+    };
+    const bool acrossAxis = mpfr_sgn(top.get()) * mpfr_sgn(bottom.get()) <= 0;
+    return within(left, right, re) && within(top, bottom, im) && (!acrossAxis || mpfr_zero_p(im.get()));
 }
 
 // The offsets a + (k/n)(b - a) - reference for k = 0 .. n - 1, that is
@@ -114,19 +111,86 @@ void fillOffsets(std::vector<long double> &offsets, const MpfrValue &a, const Mp
 
 } // namespace
 
+DeepView::Reference DeepView::referenceOf(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
+                                          const MpfrValue &bottom, int width, int height)
+{
+    // 10 bits for the window's 600 pixels, 16 for the largest picture.
+    const int sideBits = std::bit_width(static_cast<unsigned>(std::max(width, height)));
+    const mpfr_prec_t precision = referencePrecision(left, right, top, bottom, sideBits);
+    MpfrValue im = midpoint(top, bottom, precision);
+    // A view across the real axis has its reference on it: the axis's
+    // pixels then have offsets of 0 in im, or as small as the corners make
+    // them, rather than an offset from the centre rounded to 64 bits, which
+    // would put them off the axis by far more (the needle's points are in
+    // the set, those just off it escape).
+    if (mpfr_sgn(top.get()) * mpfr_sgn(bottom.get()) <= 0)
+        mpfr_set_zero(im.get(), 1);
+    return {midpoint(left, right, precision), std::move(im), precision};
+}
+
 DeepView::DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
                    const MpfrValue &bottom, std::int32_t limit, std::int32_t maxStoredSteps, int width,
                    int height)
-    : m_orbit(orbitOf(left, right, top, bottom, limit, maxStoredSteps, std::max(width, height))),
-      m_corners{left, right, top, bottom}
+    : m_corners{left, right, top, bottom}
 {
-    fillOffsets(m_columnOffsets, left, right, m_orbit.pointRe(), width);
-    fillOffsets(m_rowOffsets, top, bottom, m_orbit.pointIm(), height);
+    const Reference reference = referenceOf(left, right, top, bottom, width, height);
+    m_precision = reference.precision;
+    m_orbit = std::make_shared<ReferenceOrbit>(reference.re, reference.im, reference.precision, limit,
+                                               maxStoredSteps);
+    fillOffsets(m_columnOffsets, left, right, m_orbit->pointRe(), width);
+    fillOffsets(m_rowOffsets, top, bottom, m_orbit->pointIm(), height);
+}
+
+DeepView::DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
+                   const MpfrValue &bottom, const std::shared_ptr<ReferenceOrbit> &sharedOrbit,
+                   std::int32_t limit, int width, int height)
+    : m_corners{left, right, top, bottom}
+{
+    Reference reference = referenceOf(left, right, top, bottom, width, height);
+    m_precision = reference.precision;
+    m_shared = sharedOrbit && sharedOrbit->precision() >= reference.precision &&
+               servesAsReference(left, right, top, bottom, sharedOrbit->pointRe(), sharedOrbit->pointIm());
+    if (m_shared) {
+        m_orbit = sharedOrbit;
+        setLimit(limit);
+    } else {
+        m_orbit = std::make_shared<ReferenceOrbit>(reference.re, reference.im, reference.precision, limit);
+    }
+    fillOffsets(m_columnOffsets, left, right, m_orbit->pointRe(), width);
+    fillOffsets(m_rowOffsets, top, bottom, m_orbit->pointIm(), height);
+}
+
+DeepView::DeepView(const DeepView &other)
+    : m_orbit(other.m_orbit), m_precision(other.m_precision), m_shared(other.m_shared), m_writesOrbit(false),
+      m_columnOffsets(other.m_columnOffsets),
+      m_rowOffsets(other.m_rowOffsets), m_corners{other.m_corners[0], other.m_corners[1], other.m_corners[2],
+                                                  other.m_corners[3]}
+{
+}
+
+ReferenceOrbit &DeepView::writableOrbit()
+{
+    if (!m_writesOrbit) {
+        m_orbit = std::make_shared<ReferenceOrbit>(*m_orbit);
+        m_writesOrbit = true;
+    }
+    return *m_orbit;
+}
+
+bool DeepView::advance(std::uint64_t stepBudget)
+{
+    return orbitReady() || writableOrbit().advance(stepBudget);
+}
+
+void DeepView::setLimit(std::int32_t limit)
+{
+    if (!covers(limit) && !(m_orbit->escaped()))
+        writableOrbit().extendTo(limit);
 }
 
 std::uint64_t DeepView::orbitSliceSteps() const
 {
-    const double bits = static_cast<double>(precision());
+    const double bits = static_cast<double>(m_orbit->precision());
     if (bits <= 1024)
         return kOrbitSliceSteps;
     const double steps = static_cast<double>(kOrbitSliceSteps) * std::pow(1024 / bits, 1.5);

@@ -6,6 +6,7 @@
 #include "numeric/MpfrValue.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A view too narrow for extended arithmetic, drawn by perturbation: every
@@ -28,8 +29,33 @@
 // after n steps they may be up to n times one rounding; 32 bits cover every
 // limit an int32 holds, so that a raised limit needs no new precision.
 //
+// Views that look at the same point from different depths, a zoom's
+// frames, may share one orbit computed at the deepest one's precision
+// (the second constructor). Their pictures are those they have alone:
+//  - A pixel whose every escape decision the error bound finds clear
+//    (DeepCertainty.h) has the exact orbit's escape step of its point c,
+//    which the corners fix; the reference it was computed from is gone
+//    from the result. A finer orbit's roundings are only smaller than the
+//    bound allows for: it takes the view's own precision (precision()),
+//    as it does alone.
+//  - A pixel left unsure is computed again from the corners at the view's
+//    own precision and twice it (DeepRedo.h), which never reads the
+//    reference: the same computation whichever orbit the view has.
+// So the two pictures can differ only at a pixel that one of them finds
+// clear and the other redoes, and whose redo decides a step as a tie
+// (DeepRedo::decidedAsTie) otherwise than the exact orbit. An exact tie
+// (|z_n| = 2 exactly) is clear in neither, so both redo it alike; a near
+// one needs |z_n|^2 - 4 within the second pass's margin, some 2^-2p of 4.
+// A path that keeps results it has not certified (DeepColumnEscaper's
+// Fast, until its loops carry the bound) gives the exact step only where
+// the portable path would find the pixel clear under both references.
+//
 // One thread owns the view and calls advance() and setLimit(); escapers on
-// any threads read it (the orbit and the offsets) while neither runs.
+// any threads read it (the orbit and the offsets) while neither runs. A
+// view advances a shared orbit in place, so that the next view finds it
+// computed: views sharing one are computed one after another on one
+// thread. A copy of a view shares its orbit until it needs more of it, and
+// then computes on a copy of its own, while the original is still read.
 class DeepView {
 public:
     // The narrowest side a view may have, in magnitude (its pixels are
@@ -56,6 +82,16 @@ public:
     // milliseconds at this view's precision.
     std::uint64_t orbitSliceSteps() const;
 
+    // The reference a view takes alone: its point C (the centre rounded
+    // to the precision, or on the real axis) and the precision.
+    struct Reference {
+        MpfrValue re, im;
+        mpfr_prec_t precision;
+    };
+    // Throws DeepViewTooDeepError as the constructor does.
+    static Reference referenceOf(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top,
+                                 const MpfrValue &bottom, int width = kImageSize, int height = kImageSize);
+
     // Throws DeepViewTooDeepError when a nonzero side is narrower than
     // kDeepestSide or a corner lies beyond kFarthestCorner. The orbit is
     // not computed yet: advance() does that. maxStoredSteps lowers the
@@ -65,28 +101,48 @@ public:
              std::int32_t limit, std::int32_t maxStoredSteps = ReferenceOrbit::kMaxStoredSteps,
              int width = kImageSize, int height = kImageSize);
 
+    // The same view with the shared orbit, extended to limit (by advance())
+    // when it falls short, if the orbit serves it: its point lies in the
+    // view, on the real axis for a view across it (see above), and its
+    // precision is at least the view's own. Otherwise (or when the orbit
+    // is null) the view has one of its own, as the first constructor
+    // gives it. The orbit may be unstarted (Z_0 only); whoever holds it
+    // may give it to the next view.
+    DeepView(const MpfrValue &left, const MpfrValue &right, const MpfrValue &top, const MpfrValue &bottom,
+             const std::shared_ptr<ReferenceOrbit> &sharedOrbit, std::int32_t limit, int width, int height);
+
+    DeepView(const DeepView &other);
+    DeepView(DeepView &&) = default;
+    DeepView &operator=(const DeepView &) = delete;
+
     // Computes the reference orbit in slices of at most stepBudget MPFR
     // steps; returns orbitReady(). Throws DeepLimitTooHighError (see
     // ReferenceOrbit::kMaxStoredSteps).
-    bool advance(std::uint64_t stepBudget) { return m_orbit.advance(stepBudget); }
+    bool advance(std::uint64_t stepBudget);
 
     // True when the orbit covers the view's limit. Pixels may then be
     // computed from any number of threads, with any limit up to
     // coveredLimit() (any limit when the reference escaped).
-    bool orbitReady() const { return m_orbit.finished(); }
+    bool orbitReady() const { return m_orbit->finished(); }
 
     // A new limit for the pixels to come. A higher one than the orbit
     // covers makes the orbit unready until advance() has extended it.
-    void setLimit(std::int32_t limit) { m_orbit.extendTo(limit); }
+    void setLimit(std::int32_t limit);
 
     // True when pixels may use limit limit: the orbit is ready and covers it.
     bool covers(std::int32_t limit) const
     {
-        return orbitReady() && (m_orbit.escaped() || limit <= m_orbit.coveredLimit());
+        return orbitReady() && (m_orbit->escaped() || limit <= m_orbit->coveredLimit());
     }
 
-    const ReferenceOrbit &orbit() const { return m_orbit; }
-    mpfr_prec_t precision() const { return m_orbit.precision(); }
+    const ReferenceOrbit &orbit() const { return *m_orbit; }
+    // True when the view took the orbit it was given.
+    bool sharesOrbit() const { return m_shared; }
+
+    // The precision the view's pixels are judged and computed again at:
+    // the reference precision it takes alone, also when its orbit is a
+    // finer one (whose roundings are then below what the bound allows for).
+    mpfr_prec_t precision() const { return m_precision; }
 
     // Re(c - C) of column x and Im(c - C) of row y, rounded to extended.
     long double columnOffset(int x) const { return m_columnOffsets[static_cast<std::size_t>(x)]; }
@@ -104,7 +160,16 @@ public:
     int height() const { return static_cast<int>(m_rowOffsets.size()); }
 
 private:
-    ReferenceOrbit m_orbit;
+    // The orbit, about to change: a copy of its own first unless this view
+    // is the one that advances it.
+    ReferenceOrbit &writableOrbit();
+
+    std::shared_ptr<ReferenceOrbit> m_orbit;
+    mpfr_prec_t m_precision = 0;
+    bool m_shared = false;
+    // False while the orbit is another view's to advance (this view being
+    // its copy): a change then makes a copy of the orbit first.
+    bool m_writesOrbit = true;
     std::vector<long double> m_columnOffsets;
     std::vector<long double> m_rowOffsets;
     MpfrValue m_corners[4];

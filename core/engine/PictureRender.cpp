@@ -87,12 +87,13 @@ int pictureBandRows(int width, int height)
 std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields &fields, int width,
                                        int height, PictureRowSink &sink,
                                        const std::function<void(std::int64_t pixelsDone)> &progress,
-                                       DeepColumnEscaper::Path deepPath)
+                                       DeepColumnEscaper::Path deepPath,
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
 {
     const RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval, deepPath};
     BandHooks hooks(width, settings.bandRows, sink, progress);
     const ParsedView view = parseView(fields);
-    render(workers, view, settings, hooks);
+    render(workers, view, settings, hooks, sharedOrbit);
     hooks.writePending();
     if (!view.isDeep())
         return std::nullopt;

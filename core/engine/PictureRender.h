@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class ReferenceOrbit;
 
 // Where a rendered picture's pixels go: rows top to bottom, a band of them
 // at a time, 3 bytes a pixel (red, green, blue), width * 3 bytes a row.
@@ -26,11 +29,13 @@ public:
 // a value beyond a double, a deep view too deep), as
 // exceptions, and the sink's own. Returns, for a view past the precision
 // wall, its pixels computed again (RenderWorkers::Job::redoCount); nothing
-// for one on the extended path. deepPath picks a deep view's inner loop.
+// for one on the extended path. deepPath picks a deep view's inner loop;
+// sharedOrbit, when given, is render()'s (RenderEngine.h).
 std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields &fields, int width,
                                        int height, PictureRowSink &sink,
                                        const std::function<void(std::int64_t pixelsDone)> &progress,
-                                       DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast);
+                                       DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast,
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr);
 
 // The rows of a band for a picture width pixels wide: a few hundred
 // thousand pixels, enough for every thread to find columns of work.

@@ -22,8 +22,9 @@ std::uint8_t lowByte(std::int32_t value)
 // limit in force and the pacing.
 class Render {
 public:
-    Render(RenderWorkers &workers, const RenderSettings &settings, RenderHooks &hooks, const ParsedView &view)
-        : m_workers(workers), m_settings(settings), m_hooks(hooks),
+    Render(RenderWorkers &workers, const RenderSettings &settings, RenderHooks &hooks, const ParsedView &view,
+           const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
+        : m_workers(workers), m_settings(settings), m_hooks(hooks), m_sharedOrbit(sharedOrbit),
           m_scheme(lowByte(view.fields.scheme[ViewFields::kRed]),
                    lowByte(view.fields.scheme[ViewFields::kGreen]),
                    lowByte(view.fields.scheme[ViewFields::kBlue])),
@@ -45,6 +46,7 @@ private:
     RenderWorkers &m_workers;
     const RenderSettings &m_settings;
     RenderHooks &m_hooks;
+    const std::shared_ptr<ReferenceOrbit> &m_sharedOrbit;
     ColourScheme m_scheme;
     // What the columns are computed from. Its deep view is m_deep, or its
     // extended copy once the limit rose past the orbit; the job and whoever
@@ -71,9 +73,8 @@ bool Render::run(const ParsedView &view)
     m_hooks.valuesTaken(m_limit);
     if (view.deep) {
         const ParsedView::DeepCorners &c = *view.deep;
-        m_deep =
-            std::make_shared<DeepView>(c.left, c.right, c.top, c.bottom, m_limit,
-                                       ReferenceOrbit::kMaxStoredSteps, m_settings.width, m_settings.height);
+        m_deep = std::make_shared<DeepView>(c.left, c.right, c.top, c.bottom, m_sharedOrbit, m_limit,
+                                            m_settings.width, m_settings.height);
     }
     m_hooks.started();
     m_lastPace = Clock::now();
@@ -193,8 +194,8 @@ bool Render::coverLimit(std::int32_t limit)
 } // namespace
 
 bool render(RenderWorkers &workers, const ParsedView &view, const RenderSettings &settings,
-            RenderHooks &hooks)
+            RenderHooks &hooks, const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
 {
-    Render render(workers, settings, hooks, view);
+    Render render(workers, settings, hooks, view, sharedOrbit);
     return render.run(view);
 }

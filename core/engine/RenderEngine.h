@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class ReferenceOrbit;
 class RenderWorkers;
 
 // The program's one render: a view's picture computed on the render
@@ -105,5 +107,11 @@ struct RenderSettings {
 // answered abandoned. Errors: those named in RenderHooks (the view's), a
 // deep limit beyond the orbit's cap (DeepLimitTooHighError), and whatever
 // a hook throws.
+//
+// sharedOrbit is an orbit that views at the same point share, a zoom's
+// frames: a deep view takes it when it serves it (DeepView.h), extends it
+// in place when its limit needs more steps, and leaves it to the next
+// render. Renders that share one run one after another. Null: the view
+// computes an orbit of its own.
 bool render(RenderWorkers &workers, const ParsedView &view, const RenderSettings &settings,
-            RenderHooks &hooks);
+            RenderHooks &hooks, const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr);
