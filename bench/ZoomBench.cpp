@@ -214,7 +214,8 @@ public:
                                  m_options.height);
         TimedSink sink(writer);
         renderPicture(
-            workers, frame, m_options.width, m_options.height, sink, [](std::int64_t) {}, orbit);
+            workers, frame, m_options.width, m_options.height, sink, [](std::int64_t) {},
+            DeepColumnEscaper::Path::Fast, orbit);
         const auto finish = Clock::now();
         writer.finish();
         times.writing = sink.seconds + secondsSince(finish);
