@@ -204,7 +204,7 @@ void benchView(const DeepBenchView &v, int stride, int rounds)
 struct CertainFigures {
     double fastTime = 0, portableTime = 0, redoneTime = 0;
     std::uint64_t fastSteps = 0, portableSteps = 0;
-    int pixels = 0, redone = 0, tied = 0;
+    int pixels = 0, redone = 0, tied = 0, fastRedone = 0;
 };
 
 void benchCertainty(const DeepBenchView &v, int stride)
@@ -223,6 +223,7 @@ void benchCertainty(const DeepBenchView &v, int stride)
             fast.advance(Escape::kSliceSteps);
         f.fastTime += threadSeconds() - start;
         f.fastSteps += fast.stepsRun();
+        f.fastRedone += fast.pixelsRedone();
         // One pixel at a time, so that the redone ones can be timed.
         for (int y = 0; y < kImageSize; ++y) {
             start = threadSeconds();
@@ -242,10 +243,11 @@ void benchCertainty(const DeepBenchView &v, int stride)
         }
     }
     const double certainTime = f.portableTime - f.redoneTime;
-    std::printf("%-22s %5ld %8d %8.1f %8.1f %6.2f %6.3f%% %8.3f %6.1f%% %5d\n", v.name,
+    std::printf("%-22s %5ld %8d %8.1f %8.1f %6.2f %6.3f%% %8.3f %6.1f%% %5d %6.3f%%\n", v.name,
                 static_cast<long>(view.precision()), f.pixels, f.portableSteps / certainTime / 1e6,
                 f.fastSteps / f.fastTime / 1e6, (f.portableSteps / certainTime) / (f.fastSteps / f.fastTime),
-                100.0 * f.redone / f.pixels, f.redoneTime, 100 * f.redoneTime / f.portableTime, f.tied);
+                100.0 * f.redone / f.pixels, f.redoneTime, 100 * f.redoneTime / f.portableTime, f.tied,
+                100.0 * f.fastRedone / f.pixels);
 }
 
 // A view at c = i about 7.6e-4001 wide: the orbit's slices at 13,400 bits.
@@ -293,8 +295,8 @@ int main(int argc, char **argv)
     std::printf("%s, one thread\n\n", processorName().c_str());
     if (!certainOnly)
         benchKernels(quick);
-    std::printf("\n%-22s %5s %8s %8s %8s %6s %7s %8s %7s %5s\n", "portable path", "bits", "pixels",
-                "port M/s", "fast M/s", "ratio", "redone", "redone s", "share", "ties");
+    std::printf("\n%-22s %5s %8s %8s %8s %6s %7s %8s %7s %5s %7s\n", "portable path", "bits", "pixels",
+                "port M/s", "fast M/s", "ratio", "redone", "redone s", "share", "ties", "x87 red");
     for (const DeepBenchView &view : kViews)
         benchCertainty(view, quick ? 32 : 8);
     benchCertainty(kChaoticView, quick ? 32 : 8);
