@@ -5,6 +5,7 @@
 // unsure pixels again (DeepCertainty.h, DeepRedo.h): whole blocks of its
 // pixels must equal the MPFR loop wherever that one decides (the same
 // result at the reference precision and at twice it).
+#include "DeepTestViews.h"
 #include "MpfrReference.h"
 #include "deep/DeepColumnEscaper.h"
 #include "deep/DeepEscapeLoops.h"
@@ -19,105 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// The four corners of a square side wide about (re, im) + (shiftRe,
-// shiftIm) side, as exact hexadecimal texts at bits.
-MpfrCornerTexts cornersOf(std::vector<std::string> &texts, const char *re, const char *im, const char *side,
-                          double shiftRe, double shiftIm, mpfr_prec_t bits)
-{
-    MpfrValue centreRe(bits), centreIm(bits), width(bits), shift(bits);
-    mpfr_set_str(centreRe.get(), re, 10, MPFR_RNDN);
-    mpfr_set_str(centreIm.get(), im, 10, MPFR_RNDN);
-    mpfr_set_str(width.get(), side, 10, MPFR_RNDN);
-    mpfr_mul_d(shift.get(), width.get(), shiftRe, MPFR_RNDN);
-    mpfr_add(centreRe.get(), centreRe.get(), shift.get(), MPFR_RNDN);
-    mpfr_mul_d(shift.get(), width.get(), shiftIm, MPFR_RNDN);
-    mpfr_add(centreIm.get(), centreIm.get(), shift.get(), MPFR_RNDN);
-    mpfr_div_2ui(width.get(), width.get(), 1, MPFR_RNDN);
-    texts.clear();
-    for (const MpfrValue *centre : {&centreRe, &centreIm})
-        for (int sign : {-1, 1}) {
-            MpfrValue corner(bits);
-            if (sign < 0)
-                mpfr_sub(corner.get(), centre->get(), width.get(), MPFR_RNDN);
-            else
-                mpfr_add(corner.get(), centre->get(), width.get(), MPFR_RNDN);
-            char *hex = nullptr;
-            mpfr_asprintf(&hex, "%Ra", corner.get());
-            texts.emplace_back(hex);
-            mpfr_free_str(hex);
-        }
-    return {texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), bits};
-}
-
-MpfrValue read(const char *text, mpfr_prec_t bits)
-{
-    MpfrValue value(bits);
-    mpfr_set_str(value.get(), text, 0, MPFR_RNDN);
-    return value;
-}
-
-// The view of the corners, its orbit computed.
-DeepView deepViewOf(const MpfrCornerTexts &corners, std::int32_t limit)
-{
-    const mpfr_prec_t bits = corners.cornerPrecision;
-    DeepView view(read(corners.left, bits), read(corners.right, bits), read(corners.top, bits),
-                  read(corners.bottom, bits), limit);
-    while (!view.advance(view.orbitSliceSteps())) {
-    }
-    return view;
-}
-
-// Misiurewicz points found by Newton's method on z_{k+p}(c) = z_k(c),
-// preperiod k and period p, to 70 digits.
-const char kTipRe[] = "-0.1010963638456221610257854457386225654638054428262534838769311776607808"; // 4, 1
-const char kTipIm[] = "0.9562865108091415007710960577299774358098333365105291700343143215005247";
-const char kSeahorseRe[] =
-    "-0.7766105925997018565640395025529947493281703214398660009692436578520469"; // 23, 2
-const char kSeahorseIm[] = "0.13460896167502816605673727023305780954118749622040361733997923275544";
-const char kSpiralRe[] = "-0.7748681296456289251574194756197536874898721950957733731882924572054096"; // 20, 3
-const char kSpiralIm[] = "0.1346228068425293525850473677664601520233572586572244190697904789980091";
-// The nucleus of a minibrot of period 95 near the spiral, to 62 digits.
-const char kMinibrotRe[] = "-0.7748681296456289251574194217682038500066240069410975264375721";
-const char kMinibrotIm[] = "0.1346228068425293525850473866727623367477965113129428705622267";
-const char kNeedleRe[] = "-1.543689012692076361570855971801747986525203297650983935240804037831169"; // 3, 1
-
-// z <- z^2 + c in MPFR at the precision of zr, as the plain loop steps.
-struct MpfrOrbit {
-    MpfrValue cr, ci, zr, zi, zr2, zi2, t;
-
-    MpfrOrbit(mpfr_prec_t bits) : cr(bits), ci(bits), zr(bits), zi(bits), zr2(bits), zi2(bits), t(bits)
-    {
-        for (MpfrValue *value : {&zr, &zi, &zr2, &zi2})
-            mpfr_set_zero(value->get(), 1);
-    }
-
-    void step()
-    {
-        mpfr_mul(t.get(), zr.get(), zi.get(), MPFR_RNDN);
-        mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
-        mpfr_add(zi.get(), t.get(), ci.get(), MPFR_RNDN);
-        mpfr_sub(t.get(), zr2.get(), zi2.get(), MPFR_RNDN);
-        mpfr_add(zr.get(), t.get(), cr.get(), MPFR_RNDN);
-        mpfr_sqr(zr2.get(), zr.get(), MPFR_RNDN);
-        mpfr_sqr(zi2.get(), zi.get(), MPFR_RNDN);
-    }
-};
-
-// a + (k/n)(b - a), in result's precision.
-void gridPoint(mpfr_ptr result, const char *a, const char *b, int k, int n)
-{
-    MpfrValue left(mpfr_get_prec(result)), right(mpfr_get_prec(result));
-    mpfr_set_str(left.get(), a, 0, MPFR_RNDN);
-    mpfr_set_str(right.get(), b, 0, MPFR_RNDN);
-    mpfr_sub(result, right.get(), left.get(), MPFR_RNDN);
-    mpfr_mul_si(result, result, k, MPFR_RNDN);
-    mpfr_div_si(result, result, n, MPFR_RNDN);
-    mpfr_add(result, result, left.get(), MPFR_RNDN);
-}
-
-} // namespace
+using namespace DeepTestViews;
 
 class DeepCertaintyTest : public QObject {
     Q_OBJECT
@@ -199,20 +102,8 @@ private slots:
                     redone += escaper.pixelsRedone();
             }
 
-        std::vector<std::int32_t> reference(fast.size()), doubled(fast.size());
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t k = next++; k < fast.size(); k = next++) {
-                const int x = firstX + static_cast<int>(k) / size, y = firstY + static_cast<int>(k) % size;
-                reference[k] = mpfrReferenceStep(corners, x, y, limit, precision);
-                doubled[k] = mpfrReferenceStep(corners, x, y, limit, 2 * precision);
-            }
-        };
-        std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        for (std::thread &thread : threads)
-            thread = std::thread(work);
-        for (std::thread &thread : threads)
-            thread.join();
+        std::vector<std::int32_t> reference, doubled;
+        mpfrBlock(corners, firstX, firstY, size, limit, precision, reference, doubled);
 
         int undecided = 0, fastWrong = 0, wrong = 0;
         std::int32_t longest = 0;
@@ -308,67 +199,12 @@ private slots:
         const MpfrCornerTexts corners = cornersOf(texts, kSeahorseRe, kSeahorseIm, "1e-45", 0.6, -0.2, 400);
         const std::int32_t limit = 20000;
         const DeepView view = deepViewOf(corners, limit);
-        const mpfr_prec_t precision = view.precision();
-
-        MpfrOrbit reference(precision);
-        mpfr_set(reference.cr.get(), view.orbit().pointRe().get(), MPFR_RNDN);
-        mpfr_set(reference.ci.get(), view.orbit().pointIm().get(), MPFR_RNDN);
-        std::vector<MpfrValue> referenceRe{MpfrValue(precision)}, referenceIm{MpfrValue(precision)};
-        mpfr_set_zero(referenceRe[0].get(), 1);
-        mpfr_set_zero(referenceIm[0].get(), 1);
-        for (std::int32_t n = 1; n <= view.orbit().lastIndex(); ++n) {
-            reference.step();
-            referenceRe.push_back(reference.zr);
-            referenceIm.push_back(reference.zi);
-        }
-
-        const std::vector<std::pair<int, int>> pixels = {{168, 360}, {174, 358}, {160, 344}, {175, 350},
-                                                         {180, 370}, {190, 345}, {165, 372}, {185, 359}};
-        double tightest = 0; // the largest share of the bound the error took
-        for (const auto &[x, y] : pixels) {
-            DeepFeed feed;
-            feed.orbit = view.orbit().points();
-            feed.lastIndex = view.orbit().lastIndex();
-            feed.dcr = view.columnOffset(x);
-            feed.dci = view.rowOffsets();
-            feed.limit = limit;
-            feed.referenceUnit = std::ldexp(1.0L, -static_cast<int>(precision));
-            feed.referenceSize = std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
-                                 std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
-            DeepPixel pixel;
-            pixel.row = y;
-            MpfrOrbit exact(4 * precision);
-            gridPoint(exact.cr.get(), corners.left, corners.right, x, kImageSize);
-            gridPoint(exact.ci.get(), corners.top, corners.bottom, y, kImageSize);
-            MpfrValue difference(4 * precision), part(4 * precision);
-            std::int32_t result;
-            while ((result = DeepEscapeLoops::runPortable(pixel, feed, 1)) ==
-                   DeepEscapeLoops::kStillRunning) {
-                exact.step();
-                // |Re| + |Im| of the difference bounds its modulus within
-                // a factor sqrt 2; the modulus itself is compared.
-                const auto gap = [&](const MpfrValue &referencePart, long double offset, const MpfrValue &z) {
-                    mpfr_set_ld(part.get(), offset, MPFR_RNDN);
-                    mpfr_add(part.get(), part.get(), referencePart.get(), MPFR_RNDN);
-                    mpfr_sub(part.get(), part.get(), z.get(), MPFR_RNDN);
-                    return mpfr_get_ld(part.get(), MPFR_RNDN);
-                };
-                const std::size_t n = static_cast<std::size_t>(pixel.n);
-                const long double re = gap(referenceRe[n], pixel.dr, exact.zr);
-                const long double im = gap(referenceIm[n], pixel.di, exact.zi);
-                const long double error = std::sqrt(re * re + im * im);
-                if (!(error <= pixel.error))
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2) at step %3: error %4 above the bound %5")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(pixel.i)
-                                         .arg(static_cast<double>(error))
-                                         .arg(static_cast<double>(pixel.error))));
-                if (pixel.error > 0)
-                    tightest = std::max(tightest, static_cast<double>(error / pixel.error));
-            }
-        }
-        qInfo("the error took up to %.3g of the bound", tightest);
+        const BoundCheck check = checkBound(
+            view, corners, limit,
+            {{168, 360}, {174, 358}, {160, 344}, {175, 350}, {180, 370}, {190, 345}, {165, 372}, {185, 359}});
+        if (!check.failure.isEmpty())
+            QFAIL(qPrintable(check.failure));
+        qInfo("the error took up to %.3g of the bound", check.tightest);
     }
 };
 
