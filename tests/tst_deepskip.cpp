@@ -28,9 +28,14 @@ const char kDeepSpiralRe[] = "-0.77486812964562892515741947561975368748987219509
 const char kDeepSpiralIm[] = "0.1346228068425293525850473677664601520233572586572244190697904789980090535425"
                              "0157477259115344574721034815670091";
 
-SkipTable tableOf(const DeepView &view, long double smallness = SkipTable::kSmallness)
+// The view's table; with smallnessBits, radii of 2^-smallnessBits |2 Z|
+// (near where the steps stop being linear, where the guards against escape
+// and rebase bind) and jumps taken wherever the radii admit them, so that
+// nothing but the radii keeps the pixels' bounds.
+SkipTable tableOf(const DeepView &view, int smallnessBits = 0)
 {
-    SkipTable table(view, smallness);
+    SkipTable table =
+        smallnessBits ? SkipTable(view, std::ldexp(1.0L, -smallnessBits), INFINITY) : SkipTable(view);
     while (!table.advance(UINT64_MAX)) {
     }
     return table;
@@ -118,8 +123,7 @@ private slots:
         const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
                                                   side.toLatin1().constData(), shiftRe, shiftIm, 500);
         const DeepView view = deepViewOf(corners, limit);
-        const SkipTable table =
-            tableOf(view, smallnessBits ? std::ldexp(1.0L, -smallnessBits) : SkipTable::kSmallness);
+        const SkipTable table = tableOf(view, smallnessBits);
         const ColumnRun plain = runBlock(view, nullptr, firstX, firstY, size, limit);
         const ColumnRun skipping = runBlock(view, &table, firstX, firstY, size, limit);
         std::vector<std::int32_t> reference, doubled;
@@ -189,8 +193,7 @@ private slots:
         const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
                                                   side.toLatin1().constData(), shiftRe, shiftIm, 500);
         const DeepView view = deepViewOf(corners, limit);
-        const SkipTable table =
-            tableOf(view, smallnessBits ? std::ldexp(1.0L, -smallnessBits) : SkipTable::kSmallness);
+        const SkipTable table = tableOf(view, smallnessBits);
         std::vector<std::pair<int, int>> pixels;
         for (int k = 0; k < 8; ++k)
             pixels.emplace_back(firstX + 3 * k, firstY + (7 * k) % 32);
@@ -237,8 +240,7 @@ private slots:
         const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
                                                   side.toLatin1().constData(), 0.3, 0.1, 500);
         const DeepView view = deepViewOf(corners, limit);
-        const SkipTable table =
-            tableOf(view, smallnessBits ? std::ldexp(1.0L, -smallnessBits) : SkipTable::kSmallness);
+        const SkipTable table = tableOf(view, smallnessBits);
         const mpfr_prec_t precision = view.precision(), bits = 4 * precision;
         MpfrOrbit reference(precision);
         mpfr_set(reference.cr.get(), view.orbit().pointRe().get(), MPFR_RNDN);

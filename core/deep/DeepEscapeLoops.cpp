@@ -13,11 +13,12 @@ namespace {
 using DeepEscapeLoops::kJumpCost;
 
 // The jump for a pixel at orbit index n (n - 1 a multiple of the shortest
-// jump's steps), whose exact offset is within rho of its own: the longest
-// that the table admits and that ends by the limit, or null. An entry's
-// radius is at most that of the shorter one from the same index, so the
-// first that fails ends the search.
-const SkipTable::Jump *longestJump(const SkipTable &skips, std::int32_t n, long double rho,
+// jump's steps), whose exact offset is within rho of its own and whose
+// bound is error: the longest that the table admits, that keeps to the
+// table's error share and that ends by the limit, or null. An entry's radius is
+// at most that of the shorter one from the same index, and its neglected
+// terms grow with its length, so the first that fails ends the search.
+const SkipTable::Jump *longestJump(const SkipTable &skips, std::int32_t n, long double rho, long double error,
                                    std::int64_t stepsLeft, std::int32_t &steps)
 {
     const SkipTable::Jump *longest = nullptr;
@@ -28,7 +29,8 @@ const SkipTable::Jump *longestJump(const SkipTable &skips, std::int32_t n, long 
         if ((from & (length - 1)) != 0 || length > stepsLeft)
             break;
         const SkipTable::Jump *jump = skips.entry(k, from >> level);
-        if (!jump || !(rho <= jump->radius))
+        if (!jump || !(rho <= jump->radius) ||
+            !(jump->neglectedBound(rho) <= jump->aUp * error * skips.errorShare()))
             break;
         longest = jump;
         steps = static_cast<std::int32_t>(length);
@@ -96,7 +98,7 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
             const long double ownSize = std::fabs(dr) + std::fabs(di);
             const long double rho = ownSize * (1 + 0x1p-62L) + error;
             std::int32_t steps = 0;
-            if (const SkipTable::Jump *jump = longestJump(*skips, n, rho, feed.limit - i, steps)) {
+            if (const SkipTable::Jump *jump = longestJump(*skips, n, rho, error, feed.limit - i, steps)) {
                 const long double nr = (jump->ar * dr - jump->ai * di) + (jump->br * dcr - jump->bi * dci);
                 const long double ni = (jump->ar * di + jump->ai * dr) + (jump->br * dci + jump->bi * dcr);
                 const long double aSize = std::fabs(jump->ar) + std::fabs(jump->ai);

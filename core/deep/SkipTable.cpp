@@ -24,8 +24,8 @@ bool isFinite(const SkipTable::Jump &jump)
 
 } // namespace
 
-SkipTable::SkipTable(const DeepView &view, long double smallness)
-    : m_view(&view), m_smallness(smallness), m_lastIndex(view.orbit().lastIndex())
+SkipTable::SkipTable(const DeepView &view, long double smallness, long double errorShare)
+    : m_view(&view), m_smallness(smallness), m_errorShare(errorShare), m_lastIndex(view.orbit().lastIndex())
 {
     long double column = 0, row = 0;
     for (int x = 0; x < view.width(); ++x)

@@ -78,6 +78,17 @@ public:
     // tighter (fewer pixels left unsure) and skip fewer steps.
     static constexpr long double kSmallness = 0x1p-40L;
 
+    // A pixel takes a jump only where its neglected terms add at most this
+    // share of the error the jump carries over (aUp e_n, DeepEscapeLoops.cpp).
+    // Every bit the bound grows by stays with the pixel to its escape (the
+    // orbit amplifies the bound and the offset alike), and the share of
+    // pixels redone grows with the bound: without this rule, beside a
+    // Misiurewicz point at 1e-20 and 1e-45, jumps within the radii left
+    // 0.34 % and 0.20 % of the pixels unsure against 0.096 % without jumps
+    // (DeepBench); with it, as many as without. The bound's validity rests
+    // on the radii alone.
+    static constexpr long double kErrorShare = 0.125L;
+
     // The shortest jump stored is 2^kFirstLevel steps: shorter ones save
     // little against single steps and would take most of the memory.
     static constexpr int kFirstLevel = 3;
@@ -93,8 +104,10 @@ public:
 
     // A table for the view's orbit as it is now (finished: the view's
     // orbitReady()). Nothing is built until advance(); the view must
-    // outlive the building. smallness replaces kSmallness (for tests).
-    explicit SkipTable(const DeepView &view, long double smallness = kSmallness);
+    // outlive the building and the table's use. smallness and errorShare
+    // replace kSmallness and kErrorShare (for tests).
+    explicit SkipTable(const DeepView &view, long double smallness = kSmallness,
+                       long double errorShare = kErrorShare);
 
     // Builds at most budget merges (at least one while unfinished); about
     // as long as as many steps of the reference orbit at 200 bits. Returns
@@ -115,6 +128,8 @@ public:
     // The view whose orbit and offsets the entries hold for.
     const DeepView &view() const { return *m_view; }
 
+    long double errorShare() const { return m_errorShare; }
+
     // The bound on |dc| the entries hold for.
     long double offsetBound() const { return m_offsetBound; }
 
@@ -126,7 +141,7 @@ private:
     Jump merge(const Jump &x, const Jump &y) const;
 
     const DeepView *m_view;
-    long double m_smallness;
+    long double m_smallness, m_errorShare;
     long double m_offsetBound = 0; // D
     long double m_defect = 0;      // sigma
     std::int32_t m_lastIndex = 0;
