@@ -10,6 +10,7 @@
 #include "numeric/MpfrValue.h"
 
 #include <QString>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -122,6 +123,54 @@ inline void gridPoint(mpfr_ptr result, const char *a, const char *b, int k, int 
     mpfr_add(result, result, left.get(), MPFR_RNDN);
 }
 
+// The columns of a table of views about points: the point (re, im) as
+// decimal texts, the side, the centre's shift from the point in sides
+// (shiftRe, shiftIm), and the limit.
+inline void addViewColumns()
+{
+    QTest::addColumn<QString>("re");
+    QTest::addColumn<QString>("im");
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<double>("shiftRe");
+    QTest::addColumn<double>("shiftIm");
+    QTest::addColumn<int>("limit");
+}
+
+// The corners of the current row's view at bits, and its limit; the texts
+// are kept in texts.
+inline MpfrCornerTexts fetchCorners(std::vector<std::string> &texts, mpfr_prec_t bits, std::int32_t &rowLimit)
+{
+    QFETCH(QString, re);
+    QFETCH(QString, im);
+    QFETCH(QString, side);
+    QFETCH(double, shiftRe);
+    QFETCH(double, shiftIm);
+    QFETCH(int, limit);
+    rowLimit = limit;
+    return cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(), side.toLatin1().constData(),
+                     shiftRe, shiftIm, bits);
+}
+
+// The reference's MPFR orbit Zh_0 .. Zh_last, recomputed with the
+// reference's operations (real and imaginary parts).
+inline std::pair<std::vector<MpfrValue>, std::vector<MpfrValue>> referenceOrbitOf(const DeepView &view)
+{
+    const mpfr_prec_t precision = view.precision();
+    MpfrOrbit reference(precision);
+    mpfr_set(reference.cr.get(), view.orbit().pointRe().get(), MPFR_RNDN);
+    mpfr_set(reference.ci.get(), view.orbit().pointIm().get(), MPFR_RNDN);
+    std::pair<std::vector<MpfrValue>, std::vector<MpfrValue>> orbit{{MpfrValue(precision)},
+                                                                    {MpfrValue(precision)}};
+    mpfr_set_zero(orbit.first[0].get(), 1);
+    mpfr_set_zero(orbit.second[0].get(), 1);
+    for (std::int32_t n = 1; n <= view.orbit().lastIndex(); ++n) {
+        reference.step();
+        orbit.first.push_back(reference.zr);
+        orbit.second.push_back(reference.zi);
+    }
+    return orbit;
+}
+
 // The MPFR loop's steps for the size x size block from (firstX, firstY),
 // column by column, at the reference precision and at twice it.
 inline void mpfrBlock(const MpfrCornerTexts &corners, int firstX, int firstY, int size, std::int32_t limit,
@@ -162,17 +211,7 @@ inline BoundCheck checkBound(const DeepView &view, const MpfrCornerTexts &corner
                              const std::vector<std::pair<int, int>> &pixels, const SkipTable *skips = nullptr)
 {
     const mpfr_prec_t precision = view.precision();
-    MpfrOrbit reference(precision);
-    mpfr_set(reference.cr.get(), view.orbit().pointRe().get(), MPFR_RNDN);
-    mpfr_set(reference.ci.get(), view.orbit().pointIm().get(), MPFR_RNDN);
-    std::vector<MpfrValue> referenceRe{MpfrValue(precision)}, referenceIm{MpfrValue(precision)};
-    mpfr_set_zero(referenceRe[0].get(), 1);
-    mpfr_set_zero(referenceIm[0].get(), 1);
-    for (std::int32_t n = 1; n <= view.orbit().lastIndex(); ++n) {
-        reference.step();
-        referenceRe.push_back(reference.zr);
-        referenceIm.push_back(reference.zi);
-    }
+    const auto [referenceRe, referenceIm] = referenceOrbitOf(view);
 
     BoundCheck check;
     for (const auto &[x, y] : pixels) {

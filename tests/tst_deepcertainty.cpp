@@ -28,12 +28,7 @@ class DeepCertaintyTest : public QObject {
 private slots:
     void blocksAgreeWithMpfr_data()
     {
-        QTest::addColumn<QString>("re");
-        QTest::addColumn<QString>("im");
-        QTest::addColumn<QString>("side");
-        QTest::addColumn<double>("shiftRe"); // of the centre from the point, in sides
-        QTest::addColumn<double>("shiftIm");
-        QTest::addColumn<int>("limit");
+        addViewColumns();
         QTest::addColumn<int>("firstX"); // the block's first column and row
         QTest::addColumn<int>("firstY");
         QTest::addColumn<int>("size");
@@ -71,19 +66,13 @@ private slots:
 
     void blocksAgreeWithMpfr()
     {
-        QFETCH(QString, re);
-        QFETCH(QString, im);
-        QFETCH(QString, side);
-        QFETCH(double, shiftRe);
-        QFETCH(double, shiftIm);
-        QFETCH(int, limit);
         QFETCH(int, firstX);
         QFETCH(int, firstY);
         QFETCH(int, size);
         QFETCH(int, mostRedone);
         std::vector<std::string> texts;
-        const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
-                                                  side.toLatin1().constData(), shiftRe, shiftIm, 400);
+        std::int32_t limit = 0;
+        const MpfrCornerTexts corners = fetchCorners(texts, 400, limit);
         const DeepView view = deepViewOf(corners, limit);
         const mpfr_prec_t precision = view.precision();
 

@@ -76,12 +76,7 @@ class DeepSkipTest : public QObject {
 private slots:
     void blocksAgreeWithMpfr_data()
     {
-        QTest::addColumn<QString>("re");
-        QTest::addColumn<QString>("im");
-        QTest::addColumn<QString>("side");
-        QTest::addColumn<double>("shiftRe"); // of the centre from the point, in sides
-        QTest::addColumn<double>("shiftIm");
-        QTest::addColumn<int>("limit");
+        addViewColumns();
         QTest::addColumn<int>("firstX"); // the block's first column and row
         QTest::addColumn<int>("firstY");
         QTest::addColumn<double>("leastSkipped"); // share of the steps
@@ -108,20 +103,14 @@ private slots:
 
     void blocksAgreeWithMpfr()
     {
-        QFETCH(QString, re);
-        QFETCH(QString, im);
-        QFETCH(QString, side);
-        QFETCH(double, shiftRe);
-        QFETCH(double, shiftIm);
-        QFETCH(int, limit);
         QFETCH(int, firstX);
         QFETCH(int, firstY);
         QFETCH(double, leastSkipped);
         QFETCH(int, smallnessBits);
         const int size = 24;
         std::vector<std::string> texts;
-        const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
-                                                  side.toLatin1().constData(), shiftRe, shiftIm, 500);
+        std::int32_t limit = 0;
+        const MpfrCornerTexts corners = fetchCorners(texts, 500, limit);
         const DeepView view = deepViewOf(corners, limit);
         const SkipTable table = tableOf(view, smallnessBits);
         const ColumnRun plain = runBlock(view, nullptr, firstX, firstY, size, limit);
@@ -159,12 +148,7 @@ private slots:
     // orbits at four times the reference precision.
     void boundHoldsAcrossJumps_data()
     {
-        QTest::addColumn<QString>("re");
-        QTest::addColumn<QString>("im");
-        QTest::addColumn<QString>("side");
-        QTest::addColumn<double>("shiftRe");
-        QTest::addColumn<double>("shiftIm");
-        QTest::addColumn<int>("limit");
+        addViewColumns();
         QTest::addColumn<int>("firstX");
         QTest::addColumn<int>("firstY");
         QTest::addColumn<int>("smallnessBits"); // 0: the table's own
@@ -180,18 +164,12 @@ private slots:
 
     void boundHoldsAcrossJumps()
     {
-        QFETCH(QString, re);
-        QFETCH(QString, im);
-        QFETCH(QString, side);
-        QFETCH(double, shiftRe);
-        QFETCH(double, shiftIm);
-        QFETCH(int, limit);
         QFETCH(int, firstX);
         QFETCH(int, firstY);
         QFETCH(int, smallnessBits);
         std::vector<std::string> texts;
-        const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
-                                                  side.toLatin1().constData(), shiftRe, shiftIm, 500);
+        std::int32_t limit = 0;
+        const MpfrCornerTexts corners = fetchCorners(texts, 500, limit);
         const DeepView view = deepViewOf(corners, limit);
         const SkipTable table = tableOf(view, smallnessBits);
         std::vector<std::pair<int, int>> pixels;
@@ -214,45 +192,33 @@ private slots:
     // sets the radius; beside a Misiurewicz point the smallness does.
     void entriesHoldTheirClaims_data()
     {
-        QTest::addColumn<QString>("re");
-        QTest::addColumn<QString>("im");
-        QTest::addColumn<QString>("side");
-        QTest::addColumn<int>("limit");
+        addViewColumns();
         QTest::addColumn<int>("smallnessBits");
 
-        QTest::newRow("minibrot, 2e-49") << kMinibrotRe << kMinibrotIm << "2e-49" << 2000 << 0;
-        QTest::newRow("seahorse point, 1e-30") << kSeahorseRe << kSeahorseIm << "1e-30" << 2000 << 0;
+        QTest::newRow("minibrot, 2e-49") << kMinibrotRe << kMinibrotIm << "2e-49" << 0.3 << 0.1 << 2000 << 0;
+        QTest::newRow("seahorse point, 1e-30")
+            << kSeahorseRe << kSeahorseIm << "1e-30" << 0.3 << 0.1 << 2000 << 0;
         // Radii near where the steps stop being linear, with guards that
         // bind: the claims must hold whatever the smallness.
-        QTest::newRow("minibrot, 2e-49, smallness 1/8") << kMinibrotRe << kMinibrotIm << "2e-49" << 2000 << 3;
+        QTest::newRow("minibrot, 2e-49, smallness 1/8")
+            << kMinibrotRe << kMinibrotIm << "2e-49" << 0.3 << 0.1 << 2000 << 3;
         QTest::newRow("seahorse point, 1e-30, smallness 1/8")
-            << kSeahorseRe << kSeahorseIm << "1e-30" << 2000 << 3;
+            << kSeahorseRe << kSeahorseIm << "1e-30" << 0.3 << 0.1 << 2000 << 3;
     }
 
     void entriesHoldTheirClaims()
     {
-        QFETCH(QString, re);
-        QFETCH(QString, im);
-        QFETCH(QString, side);
-        QFETCH(int, limit);
         QFETCH(int, smallnessBits);
         std::vector<std::string> texts;
-        const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
-                                                  side.toLatin1().constData(), 0.3, 0.1, 500);
+        std::int32_t limit = 0;
+        const MpfrCornerTexts corners = fetchCorners(texts, 500, limit);
         const DeepView view = deepViewOf(corners, limit);
         const SkipTable table = tableOf(view, smallnessBits);
-        const mpfr_prec_t precision = view.precision(), bits = 4 * precision;
-        MpfrOrbit reference(precision);
-        mpfr_set(reference.cr.get(), view.orbit().pointRe().get(), MPFR_RNDN);
-        mpfr_set(reference.ci.get(), view.orbit().pointIm().get(), MPFR_RNDN);
-        std::vector<MpfrValue> orbitRe{MpfrValue(precision)}, orbitIm{MpfrValue(precision)};
-        mpfr_set_zero(orbitRe[0].get(), 1);
-        mpfr_set_zero(orbitIm[0].get(), 1);
-        for (std::int32_t n = 1; n <= view.orbit().lastIndex(); ++n) {
-            reference.step();
-            orbitRe.push_back(reference.zr);
-            orbitIm.push_back(reference.zi);
-        }
+        const mpfr_prec_t bits = 4 * view.precision();
+        const auto [orbitRe, orbitIm] = referenceOrbitOf(view);
+        MpfrValue pointRe(bits), pointIm(bits);
+        mpfr_set(pointRe.get(), view.orbit().pointRe().get(), MPFR_RNDN);
+        mpfr_set(pointIm.get(), view.orbit().pointIm().get(), MPFR_RNDN);
         // Complex values at bits as pairs; |v| to extended.
         using Complex = std::pair<MpfrValue, MpfrValue>;
         const auto complex = [&](long double r, long double i) {
@@ -293,8 +259,8 @@ private slots:
                         mpfr_sqr(zi.get(), zi.get(), MPFR_RNDN);
                         mpfr_sub(zr.get(), zr.get(), zi.get(), MPFR_RNDN);
                         mpfr_mul_2ui(zi.get(), t.get(), 1, MPFR_RNDN);
-                        for (auto [part, c, d] : {std::tuple(&zr, &reference.cr, &dc.first),
-                                                  std::tuple(&zi, &reference.ci, &dc.second)}) {
+                        for (auto [part, c, d] :
+                             {std::tuple(&zr, &pointRe, &dc.first), std::tuple(&zi, &pointIm, &dc.second)}) {
                             mpfr_add(part->get(), part->get(), c->get(), MPFR_RNDN);
                             mpfr_add(part->get(), part->get(), d->get(), MPFR_RNDN);
                         }
