@@ -105,38 +105,41 @@ bool SkipTable::advance(std::uint64_t budget)
     const std::uint64_t stop = m_mergesRun + budget;
     constexpr std::int32_t kSteps = std::int32_t{1} << kFirstLevel;
     while (!m_finished && m_mergesRun < stop) {
-        if (m_levels.empty() || m_next >= static_cast<std::int64_t>(m_levels.back().size())) {
+        if (m_levels.empty() || m_next >= m_levelSize) {
             // The level is complete: drop it when it holds no jump that a
             // pixel could take (no higher one would), else open the next.
-            if (!m_levels.empty() && std::none_of(m_levels.back().begin(), m_levels.back().end(),
-                                                  [](const Jump &jump) { return jump.radius > 0; })) {
+            if (!m_levels.empty() && !m_levelTakesPixels) {
                 m_levels.pop_back();
                 m_finished = true;
                 break;
             }
             const int level = kFirstLevel + levels();
-            const std::int64_t count = level < 31 ? (m_lastIndex - 2) >> level : 0;
-            if (count <= 0) {
+            m_levelSize = level < 31 ? (m_lastIndex - 2) >> level : 0;
+            if (m_levelSize <= 0) {
                 m_finished = true;
                 break;
             }
-            m_levels.emplace_back(static_cast<std::size_t>(count));
+            // Reserved, not filled: its pages are touched as the slices
+            // fill them, so that no slice clears a whole level.
+            m_levels.emplace_back().reserve(static_cast<std::size_t>(m_levelSize));
             m_next = 0;
+            m_levelTakesPixels = false;
         }
         std::vector<Jump> &level = m_levels.back();
-        Jump &jump = level[static_cast<std::size_t>(m_next)];
         if (levels() == 1) {
             const std::int32_t m = 1 + static_cast<std::int32_t>(m_next) * kSteps;
-            jump = singleStep(m);
+            Jump jump = singleStep(m);
             for (std::int32_t k = 1; k < kSteps; ++k)
                 jump = merge(jump, singleStep(m + k));
+            level.push_back(jump);
             m_mergesRun += kSteps - 1;
         } else {
             const std::vector<Jump> &below = m_levels[m_levels.size() - 2];
-            jump = merge(below[static_cast<std::size_t>(2 * m_next)],
-                         below[static_cast<std::size_t>(2 * m_next + 1)]);
+            level.push_back(merge(below[static_cast<std::size_t>(2 * m_next)],
+                                  below[static_cast<std::size_t>(2 * m_next + 1)]));
             ++m_mergesRun;
         }
+        m_levelTakesPixels |= level.back().radius > 0;
         ++m_next;
     }
     return m_finished;

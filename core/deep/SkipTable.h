@@ -146,7 +146,10 @@ private:
     long double m_defect = 0;      // sigma
     std::int32_t m_lastIndex = 0;
     std::vector<std::vector<Jump>> m_levels;
-    std::int64_t m_next = 0; // the next entry of the level being built
+    // The level being built: its size, its next entry, and whether any of
+    // its entries so far has a radius.
+    std::int64_t m_levelSize = 0, m_next = 0;
+    bool m_levelTakesPixels = false;
     bool m_finished = false;
     std::uint64_t m_mergesRun = 0;
 };
