@@ -40,10 +40,10 @@
 // rebases when z_n = Z_n + d_n computed on its own has |z_n|^2 < |d_n|^2.
 namespace DeepEscape {
 
-// One pixel, plainly: the readable twin of DeepColumnEscaper's portable
-// path, with the error bound (DeepCertainty.h) and, for a pixel the bound
-// leaves unsure, its redo (DeepRedo.h). The view must cover limit
-// (DeepView::covers).
+// One pixel, plainly, in single steps: the readable twin of
+// DeepColumnEscaper's portable path without jumps, with the error bound
+// (DeepCertainty.h) and, for a pixel the bound leaves unsure, its redo
+// (DeepRedo.h). The view must cover limit (DeepView::covers).
 std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit);
 
 } // namespace DeepEscape
