@@ -3,7 +3,7 @@
 // orbit's share of a deep image's time, the longest orbit slice and the
 // process's peak memory.
 //
-//   DeepBench [--quick] [--certain]
+//   DeepBench [--quick] [--certain] [--skipping]
 //
 // Each deep view is paired with a shallow view of the same limit whose
 // pixels run a number of steps of the same order (the kernel's rate hardly
@@ -21,10 +21,19 @@
 // (32nd with --quick): its rate beside the fast path's on the same pixels,
 // the share of pixels redone, their time (loop and redo) and its share of
 // the portable path's, and the pixels decided as ties.
+//
+// A third table (alone with --skipping) runs the portable path with and
+// without jumps along the orbit (SkipTable.h), over every 8th column (32nd
+// with --quick), in blocks of columns taking turns: the time a whole image
+// takes each way (the columns scaled up to 600), their ratio, the steps
+// jumped over against those run without jumps, the pixels redone each way,
+// the pixels whose steps differ (none may), and the table's build time, its
+// longest slice and its size beside the orbit's.
 
 #include "BenchFigures.h"
 #include "BenchViews.h"
 #include "deep/DeepColumnEscaper.h"
+#include "deep/SkipTable.h"
 #include "kernel/ColumnEscaper.h"
 #include "numeric/X87Mode.h"
 
@@ -250,6 +259,97 @@ void benchCertainty(const DeepBenchView &v, int stride)
                 100.0 * f.fastRedone / f.pixels);
 }
 
+// Beside the seahorse valley's Misiurewicz point of preperiod 23 and period
+// 2, 1e-20 wide; and the minibrot of period 95 of kViews, its
+// neighbourhood at the limits where its interior is the most of the work.
+const DeepBenchView kSeahorse20 = {"seahorse point, 1e-20",
+                                   "-0.77661059259970185656454",
+                                   "-0.77661059259970185655454",
+                                   "0.13460896167502816605173",
+                                   "0.13460896167502816606173",
+                                   120,
+                                   17000,
+                                   1,
+                                   1};
+
+struct SkipRow {
+    const DeepBenchView *view;
+    std::int32_t limit;
+};
+
+struct SkipFigures {
+    double time[2] = {0, 0};
+    std::uint64_t run[2] = {0, 0}, skipped = 0;
+    int redone[2] = {0, 0}, differing = 0, pixels = 0, columns = 0;
+};
+
+void benchSkipping(const DeepBenchView &v, std::int32_t limit, int stride)
+{
+    const mpfr_prec_t bits = v.cornerBits;
+    DeepView view(number(v.left, bits), number(v.right, bits), number(v.top, bits), number(v.bottom, bits),
+                  limit);
+    const OrbitTimes orbit = computeOrbit(view);
+    SkipTable table(view);
+    double tableTime = 0, longestSlice = 0;
+    for (bool done = false; !done;) {
+        const double start = threadSeconds();
+        done = table.advance(view.orbitSliceSteps());
+        const double slice = threadSeconds() - start;
+        tableTime += slice;
+        longestSlice = std::max(longestSlice, slice);
+    }
+    SkipFigures f;
+    DeepColumnEscaper escapers[2];
+    for (DeepColumnEscaper &escaper : escapers)
+        escaper.setPath(DeepColumnEscaper::Path::Portable);
+    escapers[1].setSkipTable(&table);
+    std::vector<std::int32_t> steps(kImageSize);
+    for (int block = 0; block < kImageSize; block += kBlockColumns * stride / 4)
+        for (int x = block + stride / 2; x < std::min(kImageSize, block + kBlockColumns * stride / 4);
+             x += stride) {
+            for (int k = 0; k < 2; ++k) {
+                DeepColumnEscaper &escaper = escapers[k];
+                const double start = threadSeconds();
+                escaper.start(view, x, 0, limit);
+                while (!escaper.finished())
+                    escaper.advance(Escape::kSliceSteps);
+                f.time[k] += threadSeconds() - start;
+                f.run[k] += escaper.stepsRun();
+                f.redone[k] += escaper.pixelsRedone();
+                for (int y = 0; y < kImageSize; ++y) {
+                    if (k == 0)
+                        steps[static_cast<std::size_t>(y)] = escaper.step(y);
+                    else
+                        f.differing += steps[static_cast<std::size_t>(y)] != escaper.step(y);
+                }
+            }
+            f.skipped += escapers[1].stepsSkipped();
+            f.pixels += kImageSize;
+            ++f.columns;
+        }
+    const double scale = static_cast<double>(kImageSize) / f.columns;
+    std::printf("%-22s %7d %7d %7.2f %7.2f %6.2f %6.1f%% %6.3f%% %6.3f%% %5d %7.1f %6.2f %6.1f %6.1f %6.1f\n",
+                v.name, limit, view.orbit().lastIndex(), f.time[0] * scale, f.time[1] * scale,
+                f.time[0] / f.time[1], 100.0 * static_cast<double>(f.skipped) / static_cast<double>(f.run[0]),
+                100.0 * f.redone[0] / f.pixels, 100.0 * f.redone[1] / f.pixels, f.differing, 1e3 * tableTime,
+                1e3 * longestSlice, 1e3 * orbit.total, static_cast<double>(table.storedBytes()) / (1 << 20),
+                static_cast<double>(view.orbit().storedBytes()) / (1 << 20));
+}
+
+void benchSkippingTable(bool quick)
+{
+    std::printf("\n%-22s %7s %7s %7s %7s %6s %7s %7s %7s %5s %7s %6s %6s %6s %6s\n", "skipping (portable)",
+                "limit", "orbit", "off s", "on s", "ratio", "skipped", "redo", "redo", "diff", "table",
+                "slice", "orbit", "table", "orbit");
+    std::printf("%-22s %7s %7s %7s %7s %6s %7s %7s %7s %5s %7s %6s %6s %6s %6s\n", "", "", "steps", "", "",
+                "", "", "off", "on", "", "ms", "ms", "ms", "MiB", "MiB");
+    const DeepBenchView &minibrot = kViews[4];
+    const SkipRow rows[] = {{&kSeahorse20, 17000}, {&kChaoticView, 7900}, {&minibrot, 12150},
+                            {&minibrot, 200000},   {&kViews[1], 100000},  {&minibrot, 1000000}};
+    for (const SkipRow &row : rows)
+        benchSkipping(*row.view, row.limit, quick ? 32 : 8);
+}
+
 // A view at c = i about 7.6e-4001 wide: the orbit's slices at 13,400 bits.
 void benchDeepestOrbit()
 {
@@ -286,13 +386,18 @@ void benchKernels(bool quick)
 
 int main(int argc, char **argv)
 {
-    bool quick = false, certainOnly = false;
+    bool quick = false, certainOnly = false, skippingOnly = false;
     for (int k = 1; k < argc; ++k) {
         quick |= std::strcmp(argv[k], "--quick") == 0;
         certainOnly |= std::strcmp(argv[k], "--certain") == 0;
+        skippingOnly |= std::strcmp(argv[k], "--skipping") == 0;
     }
     X87Mode::setExtendedRoundToNearest();
     std::printf("%s, one thread\n\n", processorName().c_str());
+    if (skippingOnly) {
+        benchSkippingTable(quick);
+        return 0;
+    }
     if (!certainOnly)
         benchKernels(quick);
     std::printf("\n%-22s %5s %8s %8s %8s %6s %7s %8s %7s %5s %7s\n", "portable path", "bits", "pixels",
@@ -300,5 +405,7 @@ int main(int argc, char **argv)
     for (const DeepBenchView &view : kViews)
         benchCertainty(view, quick ? 32 : 8);
     benchCertainty(kChaoticView, quick ? 32 : 8);
+    if (!certainOnly)
+        benchSkippingTable(quick);
     return 0;
 }

@@ -5,6 +5,7 @@
 // unsure pixels again (DeepCertainty.h, DeepRedo.h): whole blocks of its
 // pixels must equal the MPFR loop wherever that one decides (the same
 // result at the reference precision and at twice it).
+#include "DeepTestViews.h"
 #include "MpfrReference.h"
 #include "deep/DeepColumnEscaper.h"
 #include "deep/DeepEscapeLoops.h"
@@ -20,105 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// The four corners of a square side wide about (re, im) + (shiftRe,
-// shiftIm) side, as exact hexadecimal texts at bits.
-MpfrCornerTexts cornersOf(std::vector<std::string> &texts, const char *re, const char *im, const char *side,
-                          double shiftRe, double shiftIm, mpfr_prec_t bits)
-{
-    MpfrValue centreRe(bits), centreIm(bits), width(bits), shift(bits);
-    mpfr_set_str(centreRe.get(), re, 10, MPFR_RNDN);
-    mpfr_set_str(centreIm.get(), im, 10, MPFR_RNDN);
-    mpfr_set_str(width.get(), side, 10, MPFR_RNDN);
-    mpfr_mul_d(shift.get(), width.get(), shiftRe, MPFR_RNDN);
-    mpfr_add(centreRe.get(), centreRe.get(), shift.get(), MPFR_RNDN);
-    mpfr_mul_d(shift.get(), width.get(), shiftIm, MPFR_RNDN);
-    mpfr_add(centreIm.get(), centreIm.get(), shift.get(), MPFR_RNDN);
-    mpfr_div_2ui(width.get(), width.get(), 1, MPFR_RNDN);
-    texts.clear();
-    for (const MpfrValue *centre : {&centreRe, &centreIm})
-        for (int sign : {-1, 1}) {
-            MpfrValue corner(bits);
-            if (sign < 0)
-                mpfr_sub(corner.get(), centre->get(), width.get(), MPFR_RNDN);
-            else
-                mpfr_add(corner.get(), centre->get(), width.get(), MPFR_RNDN);
-            char *hex = nullptr;
-            mpfr_asprintf(&hex, "%Ra", corner.get());
-            texts.emplace_back(hex);
-            mpfr_free_str(hex);
-        }
-    return {texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), bits};
-}
-
-MpfrValue read(const char *text, mpfr_prec_t bits)
-{
-    MpfrValue value(bits);
-    mpfr_set_str(value.get(), text, 0, MPFR_RNDN);
-    return value;
-}
-
-// The view of the corners, its orbit computed.
-DeepView deepViewOf(const MpfrCornerTexts &corners, std::int32_t limit)
-{
-    const mpfr_prec_t bits = corners.cornerPrecision;
-    DeepView view(read(corners.left, bits), read(corners.right, bits), read(corners.top, bits),
-                  read(corners.bottom, bits), limit);
-    while (!view.advance(view.orbitSliceSteps())) {
-    }
-    return view;
-}
-
-// Misiurewicz points found by Newton's method on z_{k+p}(c) = z_k(c),
-// preperiod k and period p, to 70 digits.
-const char kTipRe[] = "-0.1010963638456221610257854457386225654638054428262534838769311776607808"; // 4, 1
-const char kTipIm[] = "0.9562865108091415007710960577299774358098333365105291700343143215005247";
-const char kSeahorseRe[] =
-    "-0.7766105925997018565640395025529947493281703214398660009692436578520469"; // 23, 2
-const char kSeahorseIm[] = "0.13460896167502816605673727023305780954118749622040361733997923275544";
-const char kSpiralRe[] = "-0.7748681296456289251574194756197536874898721950957733731882924572054096"; // 20, 3
-const char kSpiralIm[] = "0.1346228068425293525850473677664601520233572586572244190697904789980091";
-// The nucleus of a minibrot of period 95 near the spiral, to 62 digits.
-const char kMinibrotRe[] = "-0.7748681296456289251574194217682038500066240069410975264375721";
-const char kMinibrotIm[] = "0.1346228068425293525850473866727623367477965113129428705622267";
-const char kNeedleRe[] = "-1.543689012692076361570855971801747986525203297650983935240804037831169"; // 3, 1
-
-// z <- z^2 + c in MPFR at the precision of zr, as the plain loop steps.
-struct MpfrOrbit {
-    MpfrValue cr, ci, zr, zi, zr2, zi2, t;
-
-    MpfrOrbit(mpfr_prec_t bits) : cr(bits), ci(bits), zr(bits), zi(bits), zr2(bits), zi2(bits), t(bits)
-    {
-        for (MpfrValue *value : {&zr, &zi, &zr2, &zi2})
-            mpfr_set_zero(value->get(), 1);
-    }
-
-    void step()
-    {
-        mpfr_mul(t.get(), zr.get(), zi.get(), MPFR_RNDN);
-        mpfr_mul_2ui(t.get(), t.get(), 1, MPFR_RNDN);
-        mpfr_add(zi.get(), t.get(), ci.get(), MPFR_RNDN);
-        mpfr_sub(t.get(), zr2.get(), zi2.get(), MPFR_RNDN);
-        mpfr_add(zr.get(), t.get(), cr.get(), MPFR_RNDN);
-        mpfr_sqr(zr2.get(), zr.get(), MPFR_RNDN);
-        mpfr_sqr(zi2.get(), zi.get(), MPFR_RNDN);
-    }
-};
-
-// a + (k/n)(b - a), in result's precision.
-void gridPoint(mpfr_ptr result, const char *a, const char *b, int k, int n)
-{
-    MpfrValue left(mpfr_get_prec(result)), right(mpfr_get_prec(result));
-    mpfr_set_str(left.get(), a, 0, MPFR_RNDN);
-    mpfr_set_str(right.get(), b, 0, MPFR_RNDN);
-    mpfr_sub(result, right.get(), left.get(), MPFR_RNDN);
-    mpfr_mul_si(result, result, k, MPFR_RNDN);
-    mpfr_div_si(result, result, n, MPFR_RNDN);
-    mpfr_add(result, result, left.get(), MPFR_RNDN);
-}
-
-} // namespace
+using namespace DeepTestViews;
 
 class DeepCertaintyTest : public QObject {
     Q_OBJECT
@@ -126,12 +29,7 @@ class DeepCertaintyTest : public QObject {
 private slots:
     void blocksAgreeWithMpfr_data()
     {
-        QTest::addColumn<QString>("re");
-        QTest::addColumn<QString>("im");
-        QTest::addColumn<QString>("side");
-        QTest::addColumn<double>("shiftRe"); // of the centre from the point, in sides
-        QTest::addColumn<double>("shiftIm");
-        QTest::addColumn<int>("limit");
+        addViewColumns();
         QTest::addColumn<int>("firstX"); // the block's first column and row
         QTest::addColumn<int>("firstY");
         QTest::addColumn<int>("size");
@@ -169,19 +67,13 @@ private slots:
 
     void blocksAgreeWithMpfr()
     {
-        QFETCH(QString, re);
-        QFETCH(QString, im);
-        QFETCH(QString, side);
-        QFETCH(double, shiftRe);
-        QFETCH(double, shiftIm);
-        QFETCH(int, limit);
         QFETCH(int, firstX);
         QFETCH(int, firstY);
         QFETCH(int, size);
         QFETCH(int, mostRedone);
         std::vector<std::string> texts;
-        const MpfrCornerTexts corners = cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(),
-                                                  side.toLatin1().constData(), shiftRe, shiftIm, 400);
+        std::int32_t limit = 0;
+        const MpfrCornerTexts corners = fetchCorners(texts, 400, limit);
         const DeepView view = deepViewOf(corners, limit);
         const mpfr_prec_t precision = view.precision();
 
@@ -199,20 +91,8 @@ private slots:
                 (path == DeepColumnEscaper::Path::Fast ? fastRedone : redone) += escaper.pixelsRedone();
             }
 
-        std::vector<std::int32_t> reference(fast.size()), doubled(fast.size());
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t k = next++; k < fast.size(); k = next++) {
-                const int x = firstX + static_cast<int>(k) / size, y = firstY + static_cast<int>(k) % size;
-                reference[k] = mpfrReferenceStep(corners, x, y, limit, precision);
-                doubled[k] = mpfrReferenceStep(corners, x, y, limit, 2 * precision);
-            }
-        };
-        std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        for (std::thread &thread : threads)
-            thread = std::thread(work);
-        for (std::thread &thread : threads)
-            thread.join();
+        std::vector<std::int32_t> reference, doubled;
+        mpfrBlock(corners, firstX, firstY, size, limit, precision, reference, doubled);
 
         int undecided = 0, fastWrong = 0, wrong = 0;
         std::int32_t longest = 0;

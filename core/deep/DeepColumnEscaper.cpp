@@ -2,6 +2,7 @@
 
 #include "deep/DeepCertainty.h"
 #include "deep/DeepEscapeLoops.h"
+#include "deep/SkipTable.h"
 
 #include <algorithm>
 #include <climits>
@@ -144,6 +145,9 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
 {
     if (!view.covers(limit))
         throw std::logic_error("the reference orbit does not cover the limit");
+    // A table holds for its own view's offsets only.
+    if (m_path == Path::Portable && m_skips && (&m_skips->view() != &view || !m_skips->finished()))
+        throw std::logic_error("the skip table is not a finished one of this view");
     bandTop = std::clamp(bandTop, 0, view.height());
     m_rows = bandRows < 0 ? view.height() - bandTop : std::min(bandRows, view.height() - bandTop);
     m_steps.resize(static_cast<std::size_t>(m_rows));
@@ -162,6 +166,8 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_pixelsTied = 0;
     m_nextRow = std::clamp(firstRow, 0, m_rows);
     m_stepsRun = 0;
+    m_stepsSkipped = 0;
+    m_feed.skips = m_path == Path::Portable ? m_skips : nullptr;
     m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();
     refill(0);
     m_pixels[1] = Pixel{};
@@ -210,10 +216,13 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
             const int lane =
                 m_pixels[0].row >= 0 && (m_pixels[1].row < 0 || m_pixels[0].row < m_pixels[1].row) ? 0 : 1;
             Pixel &pixel = m_pixels[lane];
-            const std::int32_t before = pixel.i;
+            const DeepPixel before = pixel;
             const std::int32_t result = m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed, stepBudget)
                                                 : DeepEscapeLoops::runPortable(pixel, m_feed, stepBudget);
-            steps = static_cast<std::uint64_t>(pixel.i - before);
+            const auto skipped = static_cast<std::uint64_t>(pixel.skipped - before.skipped);
+            steps = static_cast<std::uint64_t>(pixel.i - before.i) - skipped +
+                    static_cast<std::uint64_t>(pixel.jumps - before.jumps) * DeepEscapeLoops::kJumpCost;
+            m_stepsSkipped += skipped;
             if (result != DeepEscapeLoops::kStillRunning)
                 finish(lane, result);
         }

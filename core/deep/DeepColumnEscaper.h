@@ -41,10 +41,10 @@
 // rebases when z_n = Z_n + d_n computed on its own has |z_n|^2 < |d_n|^2.
 namespace DeepEscape {
 
-// One pixel, plainly: the readable twin of DeepColumnEscaper's portable
-// path, with the error bound (DeepCertainty.h) and, for a pixel the bound
-// leaves unsure, its redo (DeepRedo.h). The view must cover limit
-// (DeepView::covers).
+// One pixel, plainly, in single steps: the readable twin of
+// DeepColumnEscaper's portable path without jumps, with the error bound
+// (DeepCertainty.h) and, for a pixel the bound leaves unsure, its redo
+// (DeepRedo.h). The view must cover limit (DeepView::covers).
 std::int32_t escapeStep(const DeepView &view, int x, int y, std::int32_t limit);
 
 } // namespace DeepEscape
@@ -71,6 +71,13 @@ public:
     void setPath(Path path) { m_path = path; }
     Path path() const { return m_path; }
 
+    // Jumps along the orbit for the portable path (SkipTable.h): a finished
+    // table of the view the column is started on (start() throws
+    // std::logic_error otherwise), which must outlive the column's work;
+    // null (the default) runs single steps only. Takes effect at the next
+    // start().
+    void setSkipTable(const SkipTable *table) { m_skips = table; }
+
     // Starts (or restarts) column x at firstRow with the given limit. The
     // view must cover the limit (DeepView::covers: its orbit is finished
     // and long enough; after a raised limit, DeepView::setLimit and advance
@@ -92,8 +99,11 @@ public:
     std::int32_t step(int row) const { return m_steps[static_cast<std::size_t>(row)]; }
 
     // Iteration steps run since start(), each MPFR step of a redo counted
-    // as kRedoStepCost.
+    // as kRedoStepCost and each jump as DeepEscapeLoops::kJumpCost.
     std::uint64_t stepsRun() const { return m_stepsRun; }
+
+    // Steps jumped over since start() (not in stepsRun()).
+    std::uint64_t stepsSkipped() const { return m_stepsSkipped; }
 
     // Pixels of this column computed again since start(), and of those
     // the ones decided as ties (DeepRedo.h).
@@ -117,6 +127,7 @@ private:
     std::uint64_t advanceRedo(std::uint64_t stepBudget);
 
     Path m_path = Path::Fast;
+    const SkipTable *m_skips = nullptr;
     Feed m_feed;
     const DeepView *m_view = nullptr;
     int m_x = 0, m_bandTop = 0;
@@ -135,6 +146,6 @@ private:
     int m_nextRow = 0;
     bool m_pairs = true; // from start(): the path's lanes
     int m_rowsDone = 0;
-    std::uint64_t m_stepsRun = 0;
+    std::uint64_t m_stepsRun = 0, m_stepsSkipped = 0;
     std::vector<std::int32_t> m_steps;
 };

@@ -19,8 +19,17 @@ inline constexpr std::int32_t kStillRunning = -2;
 // (DeepCertainty.h): its result is for DeepRedo to find.
 inline constexpr std::int32_t kUnsure = -3;
 
+// What a jump along the orbit (SkipTable.h) counts in the step budget: about
+// its time against a single step's (the coefficients' loads, the complex
+// products, the error's terms), so that a slice stays as long with jumps in
+// it.
+inline constexpr std::int64_t kJumpCost = 4;
+
 // Plain C++, carrying the error bound: every result it returns is certain,
-// or it returns kUnsure.
+// or it returns kUnsure. With feed.skips it jumps along the orbit where the
+// table admits the pixel, and adds each jump's error to the bound; its
+// results are those it gives without, wherever both are certain. maxSteps
+// counts each jump as kJumpCost steps.
 std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
 
 // Hand-scheduled x87 code, where the target has it (hasX87()); otherwise

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class SkipTable;
+
 // What the deep path's inner loops (DeepEscapeLoops.h) work on: one pixel's
 // perturbation state between two slices, and the orbit and offsets they
 // read. DeepColumnEscaper.h tells the method.
@@ -16,6 +18,8 @@ struct DeepPixel {
     long double error = 0, size = 0;
     std::int32_t n = 0; // index into the orbit
     std::int32_t i = 0; // steps run
+    // Of those, the steps jumped over, and the jumps (SkipTable.h).
+    std::int32_t skipped = 0, jumps = 0;
     int row = -1;
     // The x87 loops hand a step's decision to runPortable where their own
     // bound cannot settle it (DeepCertainty.h): d, n and error are then
@@ -33,6 +37,9 @@ struct DeepFeed {
     // 2^-p for the reference's precision p, and |Re C| + |Im C|: the
     // reference's share of the error bound (DeepCertainty.h).
     long double referenceUnit = 0, referenceSize = 0;
+    // The jumps the portable loop may take along the orbit; null: single
+    // steps only.
+    const SkipTable *skips = nullptr;
 };
 
 namespace DeepEscape {
