@@ -79,9 +79,13 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     const long double dcSize = std::fabs(dcr) + std::fabs(dci);
     std::int32_t result = kStillRunning;
     // The test at the orbit's point n for the new offset (nr, ni): its
-    // excess, and the bound on |zc_n| into size.
+    // excess, and the bound on |zc_n| into size. Both helpers are inlined
+    // by force: called from three places, GCC would call them, and the loop's
+    // extended state they capture would go through memory at every step
+    // (the loop ran at two thirds of its speed).
     long double d2 = 0, a = 0, b = 0;
-    const auto test = [&](long double nr, long double ni) {
+    const auto test = [&](long double nr, long double ni) __attribute__((always_inline))
+    {
         d2 = nr * nr + ni * ni;
         const long double zd2 = wr * nr + wi * ni;
         const long double excess = orbit[n].excess + (zd2 + d2);
@@ -95,7 +99,9 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     };
     // The decision at point n for the new offset, and the move to the next
     // step; false when the run ends (result says how).
-    const auto decide = [&](long double excess, long double spread, long double nr, long double ni) {
+    const auto decide = [&](long double excess, long double spread, long double nr, long double ni)
+        __attribute__((always_inline))
+    {
         if (!DeepCertainty::isClear(excess, DeepCertainty::margin(size, error, spread))) {
             result = kUnsure;
             return false;
