@@ -108,11 +108,10 @@ struct FrameRedone {
 };
 
 // Renders frame k into the sink, which ends it.
-FrameRedone renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request, int k,
-                        SharedOrbits &orbits, PictureRowSink &sink, ZoomProgress &progress)
+FrameRedone renderFrame(RenderWorkers &workers, const Movie &movie, const CommandLine::ZoomRequest &request,
+                        int k, SharedOrbits &orbits, PictureRowSink &sink, ZoomProgress &progress)
 {
-    const ViewFields fields = frameFields(movie, request, k);
-    const ParsedView view = parseView(fields);
+    const ParsedView view = parseView(frameFields(movie, request, k));
     const auto orbit = view.deep
                            ? orbits.orbitFor(view.deep->left, view.deep->right, view.deep->top,
                                              view.deep->bottom, request.width, request.height, view.limit())
@@ -120,7 +119,7 @@ FrameRedone renderFrame(RenderWorkers &workers, const Movie &movie, const Comman
     const std::int64_t pixels = static_cast<std::int64_t>(request.width) * request.height;
     progress.frameStarted(k);
     const auto redone = renderPicture(
-        workers, fields, request.width, request.height, sink,
+        workers, view, request.width, request.height, sink,
         [&](std::int64_t done) {
             if (CommandRun::interrupted())
                 throw CommandRun::Interrupted();

@@ -195,6 +195,40 @@ inline void mpfrBlock(const MpfrCornerTexts &corners, int firstX, int firstY, in
         thread.join();
 }
 
+// What the loops read for column x of the view, as DeepColumnEscaper
+// sets it up.
+inline DeepFeed feedOf(const DeepView &view, int x, std::int32_t limit)
+{
+    DeepFeed feed;
+    feed.orbit = view.orbit().points();
+    feed.lastIndex = view.orbit().lastIndex();
+    feed.dcr = view.columnOffset(x);
+    feed.dci = view.rowOffsets();
+    feed.limit = limit;
+    feed.referenceUnit = std::ldexp(1.0L, -static_cast<int>(view.precision()));
+    feed.referenceSize = std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
+                         std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
+    return feed;
+}
+
+// The distance of the loop's point Zh_n + d_n from the exact orbit's z,
+// part being scratch at the exact orbit's precision.
+inline long double orbitError(const std::vector<MpfrValue> &referenceRe,
+                              const std::vector<MpfrValue> &referenceIm, const DeepPixel &pixel,
+                              const MpfrOrbit &exact, MpfrValue &part)
+{
+    const auto gap = [&](const MpfrValue &referencePart, long double offset, const MpfrValue &z) {
+        mpfr_set_ld(part.get(), offset, MPFR_RNDN);
+        mpfr_add(part.get(), part.get(), referencePart.get(), MPFR_RNDN);
+        mpfr_sub(part.get(), part.get(), z.get(), MPFR_RNDN);
+        return mpfr_get_ld(part.get(), MPFR_RNDN);
+    };
+    const std::size_t n = static_cast<std::size_t>(pixel.n);
+    const long double re = gap(referenceRe[n], pixel.dr, exact.zr);
+    const long double im = gap(referenceIm[n], pixel.di, exact.zi);
+    return std::sqrt(re * re + im * im);
+}
+
 // What following pixels' orbits against the exact ones found.
 struct BoundCheck {
     QString failure;     // empty when the bound held throughout
@@ -215,15 +249,7 @@ inline BoundCheck checkBound(const DeepView &view, const MpfrCornerTexts &corner
 
     BoundCheck check;
     for (const auto &[x, y] : pixels) {
-        DeepFeed feed;
-        feed.orbit = view.orbit().points();
-        feed.lastIndex = view.orbit().lastIndex();
-        feed.dcr = view.columnOffset(x);
-        feed.dci = view.rowOffsets();
-        feed.limit = limit;
-        feed.referenceUnit = std::ldexp(1.0L, -static_cast<int>(precision));
-        feed.referenceSize = std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
-                             std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
+        DeepFeed feed = feedOf(view, x, limit);
         feed.skips = skips;
         DeepPixel pixel;
         pixel.row = y;
@@ -263,18 +289,7 @@ inline BoundCheck checkBound(const DeepView &view, const MpfrCornerTexts &corner
                     return check;
                 }
             }
-            // |Re| + |Im| of the difference bounds its modulus within
-            // a factor sqrt 2; the modulus itself is compared.
-            const auto gap = [&](const MpfrValue &referencePart, long double offset, const MpfrValue &z) {
-                mpfr_set_ld(part.get(), offset, MPFR_RNDN);
-                mpfr_add(part.get(), part.get(), referencePart.get(), MPFR_RNDN);
-                mpfr_sub(part.get(), part.get(), z.get(), MPFR_RNDN);
-                return mpfr_get_ld(part.get(), MPFR_RNDN);
-            };
-            const std::size_t n = static_cast<std::size_t>(pixel.n);
-            const long double re = gap(referenceRe[n], pixel.dr, exact.zr);
-            const long double im = gap(referenceIm[n], pixel.di, exact.zi);
-            const long double error = std::sqrt(re * re + im * im);
+            const long double error = orbitError(referenceRe, referenceIm, pixel, exact, part);
             if (!(error <= pixel.error)) {
                 check.failure = QStringLiteral("(%1, %2) at step %3: error %4 above the bound %5")
                                     .arg(x)

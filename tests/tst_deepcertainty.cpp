@@ -204,17 +204,7 @@ private slots:
         const DeepView view = deepViewOf(corners, limit);
         const mpfr_prec_t precision = view.precision();
 
-        MpfrOrbit reference(precision);
-        mpfr_set(reference.cr.get(), view.orbit().pointRe().get(), MPFR_RNDN);
-        mpfr_set(reference.ci.get(), view.orbit().pointIm().get(), MPFR_RNDN);
-        std::vector<MpfrValue> referenceRe{MpfrValue(precision)}, referenceIm{MpfrValue(precision)};
-        mpfr_set_zero(referenceRe[0].get(), 1);
-        mpfr_set_zero(referenceIm[0].get(), 1);
-        for (std::int32_t n = 1; n <= view.orbit().lastIndex(); ++n) {
-            reference.step();
-            referenceRe.push_back(reference.zr);
-            referenceIm.push_back(reference.zi);
-        }
+        const auto [referenceRe, referenceIm] = referenceOrbitOf(view);
 
         // A pixel as the loop holds it, and its exact orbit.
         struct Tracked {
@@ -231,19 +221,8 @@ private slots:
         const auto check = [&](Tracked &tracked) {
             for (; tracked.checkedSteps < tracked.pixel.i; ++tracked.checkedSteps)
                 tracked.exact.step();
-            // |Re| + |Im| of the difference bounds its modulus within
-            // a factor sqrt 2; the modulus itself is compared.
-            const auto gap = [&](const MpfrValue &referencePart, long double offset, const MpfrValue &z) {
-                mpfr_set_ld(part.get(), offset, MPFR_RNDN);
-                mpfr_add(part.get(), part.get(), referencePart.get(), MPFR_RNDN);
-                mpfr_sub(part.get(), part.get(), z.get(), MPFR_RNDN);
-                return mpfr_get_ld(part.get(), MPFR_RNDN);
-            };
             const DeepPixel &pixel = tracked.pixel;
-            const std::size_t n = static_cast<std::size_t>(pixel.n);
-            const long double re = gap(referenceRe[n], pixel.dr, tracked.exact.zr);
-            const long double im = gap(referenceIm[n], pixel.di, tracked.exact.zi);
-            const long double error = std::sqrt(re * re + im * im);
+            const long double error = orbitError(referenceRe, referenceIm, pixel, tracked.exact, part);
             if (!(error <= pixel.error) && held) {
                 held = false;
                 qWarning("(%d, %d) at step %d: error %g above the bound %g", tracked.x, tracked.y, pixel.i,
@@ -270,14 +249,7 @@ private slots:
             gridPoint(tracked.back().exact.cr.get(), corners.left, corners.right, x, kImageSize);
             gridPoint(tracked.back().exact.ci.get(), corners.top, corners.bottom, y, kImageSize);
         }
-        DeepFeed feed;
-        feed.orbit = view.orbit().points();
-        feed.lastIndex = view.orbit().lastIndex();
-        feed.dci = view.rowOffsets();
-        feed.limit = limit;
-        feed.referenceUnit = std::ldexp(1.0L, -static_cast<int>(precision));
-        feed.referenceSize = std::fabs(mpfr_get_ld(view.orbit().pointRe().get(), MPFR_RNDA)) +
-                             std::fabs(mpfr_get_ld(view.orbit().pointIm().get(), MPFR_RNDA));
+        DeepFeed feed = feedOf(view, 0, limit);
         const auto single = [&](Tracked &one) {
             while (!one.ended) {
                 const std::int32_t result = loop == "portable"

@@ -193,24 +193,22 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
             const int ended = DeepEscapeLoops::runX87Pair(m_pixels, m_lanes, m_feed, rounds);
             for (int k = 0; k < 2; ++k)
                 X87Bound::leave(m_lanes[k], m_pixels[k]);
+            const auto stepsTaken = [&] {
+                return static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before);
+            };
+            const int lane = (ended - 1) / 2;
+            std::int32_t result = ended > 0 ? Escape::kNoEscape : DeepEscapeLoops::kStillRunning;
             if (ended % 2) {
                 // A decision the pair's bound does not settle: the extended
                 // code takes it (and a few more steps, near the cap).
-                const int lane = (ended - 1) / 2;
                 Pixel &pixel = m_pixels[lane];
-                const std::uint64_t taken =
-                    static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before);
-                const std::uint64_t left = stepBudget > taken ? stepBudget - taken : 1;
-                const std::int32_t result = DeepEscapeLoops::runPortable(
+                const std::uint64_t left = stepBudget > stepsTaken() ? stepBudget - stepsTaken() : 1;
+                result = DeepEscapeLoops::runPortable(
                     pixel, m_feed, std::min(left, DeepEscapeLoops::portableSteps(pixel, m_feed.limit)));
-                steps = static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before);
-                if (result != DeepEscapeLoops::kStillRunning)
-                    finish(lane, result);
-            } else {
-                steps = static_cast<std::uint64_t>(m_pixels[0].i + m_pixels[1].i - before);
-                if (ended > 0)
-                    finish((ended - 1) / 2, Escape::kNoEscape);
             }
+            steps = stepsTaken();
+            if (result != DeepEscapeLoops::kStillRunning)
+                finish(lane, result);
         } else {
             // The lower row first: it holds back rowsDone().
             const int lane =

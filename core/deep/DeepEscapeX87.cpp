@@ -218,13 +218,14 @@ std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSte
 {
     const std::int32_t stop = static_cast<std::int32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(feed.limit), static_cast<std::uint64_t>(pixel.i) + maxSteps));
-    X87Bound::Lane lane;
     if (stop <= pixel.i)
         return kStillRunning;
+    X87Bound::Lane lane;
+    if (!X87Bound::setUp(lane, pixel, feed))
+        return runPortable(pixel, feed, static_cast<std::uint64_t>(stop - pixel.i));
     for (;;) {
         if (!pixel.testPending) {
-            if (!X87Bound::enter(lane, pixel, feed))
-                return runPortable(pixel, feed, static_cast<std::uint64_t>(stop - pixel.i));
+            X87Bound::load(lane, pixel);
             const FastEnd end = runFast(pixel, feed, lane, stop);
             X87Bound::leave(lane, pixel);
             if (end == FastEnd::Stop)

@@ -59,14 +59,6 @@ void load(Lane &lane, const DeepPixel &pixel)
     lane.offset = roundedUp((std::fabs(pixel.dr) + std::fabs(pixel.di)) * scale);
 }
 
-bool enter(Lane &lane, const DeepPixel &pixel, const DeepFeed &feed)
-{
-    if (!setUp(lane, pixel, feed))
-        return false;
-    load(lane, pixel);
-    return true;
-}
-
 void leave(const Lane &lane, DeepPixel &pixel)
 {
     // Both exact: a power of two's scaling in the extended range, and a

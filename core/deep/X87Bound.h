@@ -54,9 +54,6 @@ bool setUp(Lane &lane, const DeepPixel &pixel, const DeepFeed &feed);
 // Loads the pixel's bound into a lane set up for it, rounded up.
 void load(Lane &lane, const DeepPixel &pixel);
 
-// setUp, then load.
-bool enter(Lane &lane, const DeepPixel &pixel, const DeepFeed &feed);
-
 // Hands the lane's state back to the pixel.
 void leave(const Lane &lane, DeepPixel &pixel);
 

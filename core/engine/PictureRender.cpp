@@ -90,9 +90,17 @@ std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields 
                                        DeepColumnEscaper::Path deepPath,
                                        const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
 {
+    return renderPicture(workers, parseView(fields), width, height, sink, progress, deepPath, sharedOrbit);
+}
+
+std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ParsedView &view, int width, int height,
+                                       PictureRowSink &sink,
+                                       const std::function<void(std::int64_t pixelsDone)> &progress,
+                                       DeepColumnEscaper::Path deepPath,
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
+{
     const RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval, deepPath};
     BandHooks hooks(width, settings.bandRows, sink, progress);
-    const ParsedView view = parseView(fields);
     render(workers, view, settings, hooks, sharedOrbit);
     hooks.writePending();
     if (!view.isDeep())

@@ -2,6 +2,7 @@
 
 #include "engine/RedoCount.h"
 #include "engine/RenderWorkers.h"
+#include "view/ParsedView.h"
 #include "view/ViewFields.h"
 
 #include <cstdint>
@@ -33,6 +34,14 @@ public:
 // sharedOrbit, when given, is render()'s (RenderEngine.h).
 std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields &fields, int width,
                                        int height, PictureRowSink &sink,
+                                       const std::function<void(std::int64_t pixelsDone)> &progress,
+                                       DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast,
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr);
+
+// The same for a view already read (parseView), for a front-end that reads
+// it for a purpose of its own too.
+std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ParsedView &view, int width, int height,
+                                       PictureRowSink &sink,
                                        const std::function<void(std::int64_t pixelsDone)> &progress,
                                        DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast,
                                        const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr);
