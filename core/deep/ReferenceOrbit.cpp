@@ -26,6 +26,11 @@ void ReferenceOrbit::extendTo(std::int32_t limit)
     m_limit = std::max(m_limit, limit);
 }
 
+void ReferenceOrbit::runTo(std::int32_t limit)
+{
+    m_limit = std::max<std::int32_t>(limit, 1);
+}
+
 bool ReferenceOrbit::advance(std::uint64_t stepBudget)
 {
     stepBudget = std::max<std::uint64_t>(stepBudget, 1);

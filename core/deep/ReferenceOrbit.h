@@ -25,9 +25,9 @@
 // pixel escapes or rebases, and no pixel loses its offset's precision to
 // the orbit's end.
 //
-// A thread that owns the orbit calls advance() and extendTo(); once
+// A thread that owns the orbit calls advance(), extendTo() and runTo(); once
 // finished() the stored points are read-only and any number of threads may
-// read them while nobody calls those two.
+// read them while nobody calls those three.
 class ReferenceOrbit {
 public:
     // Stored points at most, Z_0 included: 2^23 points of 32 bytes, 256 MiB.
@@ -68,6 +68,12 @@ public:
     // finished, others go on at the next advance(). A lower limit changes
     // nothing: the stored points stay.
     void extendTo(std::int32_t limit);
+
+    // The limit the orbit runs to from now, higher or lower: an orbit left
+    // unfinished (an abandoned render's) whose stored points reach a lower
+    // one is finished at once, rather than running on to the limit it was
+    // made for. The stored points stay; one that has escaped stays finished.
+    void runTo(std::int32_t limit);
 
     // True when the orbit ended beyond kEndRadius rather than at the limit.
     bool escaped() const { return m_escaped; }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class DeepWorkCache;
 class ReferenceOrbit;
 class RenderWorkers;
 
@@ -101,6 +102,11 @@ struct RenderSettings {
     // on every processor, and so redoes pixels where the fast one does not
     // yet.
     DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast;
+    // Where a deep view's work is taken from when it was kept, and kept for
+    // the renders to come (DeepWorkCache.h): the window's, which draws the
+    // same views again. Null: the render computes its own and keeps none.
+    // A render given a shared orbit (below) does not use it.
+    DeepWorkCache *deepWork = nullptr;
 };
 
 // Renders the view. True when every pixel was handed on, false when pace()
