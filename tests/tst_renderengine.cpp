@@ -552,9 +552,10 @@ void RenderEngineTest::deepColumnsHandOnTheirRedonePixels()
 void RenderEngineTest::keptDeepWorkIsTakenAgain_data()
 {
     // Renders one after another with one cache, each "view side limit
-    // separator"; a limit "a>b" is raised to b at the render's first pace.
-    // For each, the limit whose orbit it goes on from: 0 when it computes
-    // its own, its own limit or more when it computes no step.
+    // separator"; a limit "a>b" is raised to b at the render's first pace,
+    // and "a>b!" also abandoned at its second, one orbit slice later. For
+    // each, the limit whose orbit it goes on from: 0 when it computes its
+    // own, its own limit or more when it computes no step (-1: abandoned).
     QTest::addColumn<QStringList>("renders");
     QTest::addColumn<QList<int>>("goesOnFrom");
 
@@ -569,6 +570,10 @@ void RenderEngineTest::keptDeepWorkIsTakenAgain_data()
         << QList<int>{0, 3000, 3000};
     QTest::newRow("a limit raised while drawing is kept")
         << QStringList{"seahorse 48 500>3000 .", "seahorse 48 3000 ."} << QList<int>{0, 3000};
+    QTest::newRow("an extension abandoned keeps the steps it reached")
+        << QStringList{"seahorse 48 500 .", "seahorse 48 500>8000! .", "seahorse 48 500 .",
+                       "seahorse 48 2500 ,"}
+        << QList<int>{0, -1, 500, 2500};
     QTest::newRow("another image size is other work")
         << QStringList{"seahorse 48 3000 .", "seahorse 40 3000 ."} << QList<int>{0, 0};
     for (const char *corner : {"left", "right", "top", "bottom"})
@@ -587,22 +592,29 @@ void RenderEngineTest::keptDeepWorkIsTakenAgain()
     DeepWorkCache cache;
     for (qsizetype i = 0; i < renders.size(); ++i) {
         const QStringList parts = renders[i].split(u' ');
-        const QStringList limits = parts[2].split(u'>');
+        const bool abandon = parts[2].endsWith(u'!');
+        const QStringList limits = parts[2].chopped(abandon ? 1 : 0).split(u'>');
         setDecimalSeparator(parts[3].toStdString());
         const int side = parts[1].toInt();
         QString name = parts[0];
         const ViewFields fields = deepFieldsOf(name.replace(u'_', u' ').toStdString(), limits[0].toInt());
         const std::int32_t finalLimit = limits.last().toInt();
         const auto raise = [&](int number, int, int) -> RenderHooks::Pace {
-            return {false, number == 1 && limits.size() > 1 ? std::optional(finalLimit) : std::nullopt};
+            return {abandon && number == 2,
+                    number == 1 && limits.size() > 1 ? std::optional(finalLimit) : std::nullopt};
         };
         const DeepDraw drawn = drawDeep(workers, fields, side, cache, raise);
+        const QByteArray what = renders[i].toUtf8();
+        if (abandon) {
+            QVERIFY2(!drawn.complete, what);
+            QCOMPARE(drawn.steps, static_cast<std::int64_t>(DeepView::kOrbitSliceSteps));
+            continue;
+        }
         ViewFields atFinalLimit = fields;
         atFinalLimit.limit = finalLimit;
         const DeepDraw alone = drawnAnew(workers, atFinalLimit, side);
         const std::int64_t kept =
             goesOnFrom[i] == 0 ? 0 : drawnAnew(workers, deepFieldsOf("seahorse", goesOnFrom[i]), side).steps;
-        const QByteArray what = renders[i].toUtf8();
         QVERIFY2(drawn.complete, what);
         QCOMPARE(drawn.steps, std::max<std::int64_t>(0, alone.steps - kept));
         // A limit raised while drawing leaves the pixels before it at the
