@@ -8,8 +8,8 @@
 // The image is side x side pixels, the window's 600 unless told. Keeping
 // saves the reference orbit's time, which depends on the image only through
 // a few bits of precision (a pixel's size); the pixels are computed again.
-// Times are wall clock on all of the machine's threads; "kept MiB" is the
-// work the cache holds afterwards.
+// Times are wall clock on all of the machine's threads, the median of three
+// rounds; "kept MiB" is the work the cache holds afterwards.
 #include "BenchFigures.h"
 #include "BenchViews.h"
 
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -81,7 +82,8 @@ int main(int argc, char **argv)
     // the reference, inside it, runs every step of the limit, while the
     // pixels around escape within a few thousand. The minibrot's own view,
     // whose interior runs the limit too, shows where the pixels outweigh
-    // the orbit.
+    // the orbit (at 600 x 600 and 1,000,000 a render takes minutes, so it
+    // is drawn only in images of at most 64 x 64).
     const char *const aboutMinibrot[4] = {"-0.77486812964562892515741942176820385000667400694109752643757210",
                                           "-0.77486812964562892515741942176820385000657400694109752643757210",
                                           "0.13462280684252935258504738667276233674774651131294287056222668",
@@ -90,14 +92,24 @@ int main(int argc, char **argv)
                         {"about minibrot, 1e-40", aboutMinibrot, 1000000},
                         {"minibrot p95, 1.9e-49", BenchViews::kMinibrot49, 1000000}};
     for (const Row &row : rows) {
+        if (row.corners == BenchViews::kMinibrot49 && side > 64)
+            continue;
         const ViewFields view = fieldsOf(row.corners, row.limit);
-        const double anew = secondsOf(workers, view, side, nullptr);
-        DeepWorkCache cache;
-        const double first = secondsOf(workers, view, side, &cache);
-        secondsOf(workers, fieldsOf(between, 2000), side, &cache);
-        const double again = secondsOf(workers, view, side, &cache);
-        std::printf("%-22s %10d %10.3f %10.3f %10.3f %7.0fx %9.1f\n", row.name, row.limit, anew, first, again,
-                    anew / again, static_cast<double>(cache.storedBytes()) / (1 << 20));
+        // Three rounds, each column's median: the machine may be shared.
+        std::vector<double> anewTimes, firstTimes, againTimes;
+        std::size_t keptBytes = 0;
+        for (int round = 0; round < 3; ++round) {
+            anewTimes.push_back(secondsOf(workers, view, side, nullptr));
+            DeepWorkCache cache;
+            firstTimes.push_back(secondsOf(workers, view, side, &cache));
+            secondsOf(workers, fieldsOf(between, 2000), side, &cache);
+            againTimes.push_back(secondsOf(workers, view, side, &cache));
+            keptBytes = cache.storedBytes();
+        }
+        const double anew = BenchFigures::median(anewTimes), first = BenchFigures::median(firstTimes),
+                     again = BenchFigures::median(againTimes);
+        std::printf("%-22s %10d %10.3f %10.3f %10.3f %7.1fx %9.1f\n", row.name, row.limit, anew, first, again,
+                    anew / again, static_cast<double>(keptBytes) / (1 << 20));
         std::fflush(stdout);
     }
     return 0;
