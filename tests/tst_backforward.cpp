@@ -70,6 +70,30 @@ void altRight(MainWindow &form)
     QTest::keyClick(form.windowHandle(), Qt::Key_Right, Qt::AltModifier);
 }
 
+// One step of a test: "zoom x y" clicks the image there, "back" is a right
+// click, "forward" Alt+Right, "type ..." fills the four texts and the
+// limit, "draw" presses the draw button, "limit n" sets the limit and
+// draws.
+void takeStep(MainWindow &form, const QStringList &step)
+{
+    const WindowControls ui(form);
+    if (step[0] == u"zoom") {
+        const QPoint at(step[1].toInt(), step[2].toInt());
+        QTest::mouseMove(ui.imageOverlay, at);
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, inWindow(form, ui.imageOverlay, at));
+    } else if (step[0] == u"back") {
+        rightClick(form);
+    } else if (step[0] == u"forward") {
+        altRight(form);
+    } else if (step[0] == u"type") {
+        setView(form, step[1], step[2], step[3], step[4], step[5].toInt());
+    } else {
+        if (step[0] == u"limit")
+            ui.limitField->setValue(step[1].toInt());
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FieldView)
@@ -89,9 +113,7 @@ private slots:
 
     void history_data()
     {
-        // Steps: "zoom x y" clicks the image there, "back" is a right click,
-        // "forward" Alt+Right, "type ..." fills the four texts and the limit,
-        // "draw" presses the draw button. After each step the fields hold a
+        // Steps as takeStep() takes them. After each step the fields hold a
         // "new" view, the view after step k ("=k", 0 the start-up view), or
         // "none": nothing changed and nothing was rendered.
         QTest::addColumn<QStringList>("steps");
@@ -121,7 +143,6 @@ private slots:
         QFETCH(QStringList, expected);
         auto form = startMainWindow();
         QVERIFY(form);
-        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QList<FieldView> states{fieldsOf(*form)};
         QCOMPARE(states[0], kDefaultView);
@@ -130,20 +151,7 @@ private slots:
             const QStringList step = steps[i].split(u' ');
             const QString what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]);
             writablePicture(*form).setPixel(0, 0, kMarker);
-            if (step[0] == u"zoom") {
-                const QPoint at(step[1].toInt(), step[2].toInt());
-                QTest::mouseMove(ui.imageOverlay, at);
-                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                                  inWindow(*form, ui.imageOverlay, at));
-            } else if (step[0] == u"back") {
-                rightClick(*form);
-            } else if (step[0] == u"forward") {
-                altRight(*form);
-            } else if (step[0] == u"type") {
-                setView(*form, step[1], step[2], step[3], step[4], step[5].toInt());
-            } else if (step[0] == u"draw") {
-                QTest::mouseClick(ui.drawButton, Qt::LeftButton);
-            }
+            takeStep(*form, step);
             QVERIFY2(waitUntilIdle(*form), qPrintable(what));
             const FieldView now = fieldsOf(*form);
             const QString outcome = expected[i];
@@ -247,8 +255,7 @@ private slots:
     {
         // After a deep view 1e-20 wide about a Misiurewicz point near the
         // tip of a spur, -0.1011 + 0.9563i, is drawn at limit 400, the steps
-        // as in history(); "limit n" sets the limit field and draws. For
-        // each, whether the window computes orbit steps, and the earlier
+        // as takeStep() takes them. For each, whether the window computes orbit steps, and the earlier
         // picture it shows (-1: a new one). The reference escapes within the
         // limits, so that a limit changed on it computes no step either.
         QTest::addColumn<QStringList>("steps");
@@ -281,20 +288,7 @@ private slots:
             const QStringList step = steps[i].split(u' ');
             const QByteArray what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]).toUtf8();
             const std::int64_t before = form->deepWork().stepsComputed();
-            if (step[0] == u"zoom") {
-                const QPoint at(step[1].toInt(), step[2].toInt());
-                QTest::mouseMove(ui.imageOverlay, at);
-                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                                  inWindow(*form, ui.imageOverlay, at));
-            } else if (step[0] == u"back") {
-                rightClick(*form);
-            } else if (step[0] == u"forward") {
-                altRight(*form);
-            } else {
-                if (step[0] == u"limit")
-                    ui.limitField->setValue(step[1].toInt());
-                QTest::mouseClick(ui.drawButton, Qt::LeftButton);
-            }
+            takeStep(*form, step);
             QVERIFY2(waitUntilIdle(*form), what);
             QVERIFY2((form->deepWork().stepsComputed() > before) == computesOrbit[i], what);
             const QImage now = bitmapCopy(*form);

@@ -12,8 +12,8 @@ class SkipTable;
 // The deep work of the last few deep views a front-end drew, kept so that
 // drawing one of them again (the draw button, Back and Forward, a limit
 // raised on it) takes its reference orbit and table of jumps as they are
-// instead of computing them anew: at a limit of 1,000,000 and some 13,000
-// bits the orbit alone takes about 45 s.
+// instead of computing them anew: at 13,400 bits an orbit of 1,000,000
+// steps takes about 46 s, and going back to its view took as long again.
 //
 // A view's work is fixed by its corners as read (value, sign and
 // precision: the reference point and precision, the pixels' offsets and
@@ -21,11 +21,15 @@ class SkipTable;
 // height (the offsets divide the view into them). The limit is not part of
 // it: an orbit that covers a higher limit serves a lower one as it is, and
 // one that falls short is extended from where it stopped on a copy
-// (DeepView::setLimit), so that the points it shares are those a fresh
-// orbit computes, step for step at the same precision. Nor is the colour
-// scheme. A render that takes kept work (RenderEngine.h) is drawn exactly
-// as it is without it: the orbit's points are the same, and the pixels
-// never read past the limit.
+// (DeepView::setLimit). Nor is the colour scheme. Either way the orbit's
+// points up to the limit are those a fresh orbit has, step for step at the
+// same precision, and a pixel reads no point past its limit (its index
+// along the orbit never passes its step), so the pixels' steps are those
+// of a render that computes the orbit anew. A table of jumps built for a
+// longer orbit may have entries near the limit that a fresh one lacks;
+// wherever the error bound finds a pixel clear, its step is the exact
+// orbit's all the same, and a pixel left unsure is computed again without
+// the reference (DeepView.h).
 //
 // What is kept is only ever read by the renders that take it, never
 // changed in place: a render that needs more of an orbit extends its own

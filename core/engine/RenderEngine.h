@@ -24,7 +24,8 @@ class RenderWorkers;
 // across the whole width, column by column from the left within a band and
 // row by row from the top within a column: that is the order the pixels
 // are handed on in. A view past the extended path first has its reference
-// orbit computed, in slices of a few milliseconds.
+// orbit computed, in slices of a few milliseconds, unless the front-end
+// kept it (RenderSettings::deepWork).
 //
 // Between slices of work the render calls the front-end's pace(), at least
 // every paceInterval while it computes or waits, and after a column when
