@@ -45,11 +45,14 @@ class SkipTable;
 // The bound: at most maxEntries views and maxBytes bytes of orbit, table
 // and offsets, the least recently used dropped first, measured whenever
 // work is kept (a view still computing its orbit is measured again when it
-// is done). An orbit holds at most 2^23 points of 32 bytes (256 MiB), and
-// a limit of 1,000,000 takes 32 MiB; the defaults, 4 views and 1 GiB, keep
-// a few views at the highest limits a window draws in a desktop's memory,
-// and work larger than the cap alone is not kept at all. Dropped work
-// lives on in a render still using it.
+// is done). Four views cover going back and forth over the last few steps
+// of a zoom, a limit raised on one of them included. An orbit holds at
+// most 2^23 points of 32 bytes (256 MiB), and its table of jumps takes a
+// little more (41 MiB beside 32 at a limit of 1,000,000, DeepBench): 1 GiB
+// keeps the longest orbit a view may have, with its table, and room beside
+// it, and four views at a limit of 1,000,000 fit many times over, within a
+// desktop's memory. Work larger than the cap alone is not kept at all.
+// Dropped work lives on in a render still using it.
 //
 // One thread, the window's, uses a cache; nested renders on it may.
 class DeepWorkCache {
