@@ -21,11 +21,6 @@ ReferenceOrbit::ReferenceOrbit(const MpfrValue &re, const MpfrValue &im, mpfr_pr
     m_points.push_back({0, 0, -4});
 }
 
-void ReferenceOrbit::extendTo(std::int32_t limit)
-{
-    m_limit = std::max(m_limit, limit);
-}
-
 void ReferenceOrbit::runTo(std::int32_t limit)
 {
     m_limit = std::max<std::int32_t>(limit, 1);
