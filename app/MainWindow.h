@@ -108,6 +108,8 @@ public:
     // Renders running now, nested ones included.
     int renderDepth() const { return m_renderer->depth(); }
     std::int32_t renderLimit() const { return m_renderer->limit(); }
+    // The deep work kept for the views drawn again.
+    const DeepWorkCache &deepWork() const { return m_renderer->deepWork(); }
     // Clears the busy flag as the draw button does before it renders.
     void abandonRender() { m_renderer->abandon(); }
 

@@ -225,7 +225,7 @@ bool WindowRenderer::draw(const ViewFields &fields)
     Hooks hooks(*this, fields, view);
     try {
         view = parseView(fields);
-        return ::render(workers(), view, RenderSettings{}, hooks);
+        return ::render(workers(), view, RenderSettings{.deepWork = &m_deepWork}, hooks);
     } catch (...) {
         // Only a view that could be read is one to come back to: texts that
         // are not numbers, or a view too deep, would only bring their

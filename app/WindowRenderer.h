@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "engine/DeepWorkCache.h"
 #include "view/ParsedView.h"
 #include "view/ViewFields.h"
 
@@ -80,6 +81,10 @@ public:
     // them again, as many as QUELVORA_THREADS says then.
     void stopWorkers();
 
+    // The deep work of the last deep views drawn, which drawing one of them
+    // again takes (the draw button, Back and Forward, a raised limit).
+    const DeepWorkCache &deepWork() const { return m_deepWork; }
+
     // Closing is for good: the renders running are abandoned, none starts
     // any more, and the workers stop once the last has returned.
     void close();
@@ -98,4 +103,5 @@ private:
     int m_running = 0;
     bool m_closed = false;
     std::unique_ptr<RenderWorkers> m_workers;
+    DeepWorkCache m_deepWork;
 };

@@ -1,6 +1,7 @@
 // Going back and forward through the views rendered so far, through the
 // real window: the right click, the mouse's Back and Forward buttons, and
-// Alt+Left and Alt+Right, wherever the focus is.
+// Alt+Left and Alt+Right, wherever the focus is; a deep view gone back to,
+// or drawn again, takes the orbit kept for it.
 #include "Bitmap.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
@@ -69,6 +70,30 @@ void altRight(MainWindow &form)
     QTest::keyClick(form.windowHandle(), Qt::Key_Right, Qt::AltModifier);
 }
 
+// One step of a test: "zoom x y" clicks the image there, "back" is a right
+// click, "forward" Alt+Right, "type ..." fills the four texts and the
+// limit, "draw" presses the draw button, "limit n" sets the limit and
+// draws.
+void takeStep(MainWindow &form, const QStringList &step)
+{
+    const WindowControls ui(form);
+    if (step[0] == u"zoom") {
+        const QPoint at(step[1].toInt(), step[2].toInt());
+        QTest::mouseMove(ui.imageOverlay, at);
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, inWindow(form, ui.imageOverlay, at));
+    } else if (step[0] == u"back") {
+        rightClick(form);
+    } else if (step[0] == u"forward") {
+        altRight(form);
+    } else if (step[0] == u"type") {
+        setView(form, step[1], step[2], step[3], step[4], step[5].toInt());
+    } else {
+        if (step[0] == u"limit")
+            ui.limitField->setValue(step[1].toInt());
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FieldView)
@@ -88,9 +113,7 @@ private slots:
 
     void history_data()
     {
-        // Steps: "zoom x y" clicks the image there, "back" is a right click,
-        // "forward" Alt+Right, "type ..." fills the four texts and the limit,
-        // "draw" presses the draw button. After each step the fields hold a
+        // Steps as takeStep() takes them. After each step the fields hold a
         // "new" view, the view after step k ("=k", 0 the start-up view), or
         // "none": nothing changed and nothing was rendered.
         QTest::addColumn<QStringList>("steps");
@@ -120,7 +143,6 @@ private slots:
         QFETCH(QStringList, expected);
         auto form = startMainWindow();
         QVERIFY(form);
-        const WindowControls ui(*form);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QList<FieldView> states{fieldsOf(*form)};
         QCOMPARE(states[0], kDefaultView);
@@ -129,20 +151,7 @@ private slots:
             const QStringList step = steps[i].split(u' ');
             const QString what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]);
             writablePicture(*form).setPixel(0, 0, kMarker);
-            if (step[0] == u"zoom") {
-                const QPoint at(step[1].toInt(), step[2].toInt());
-                QTest::mouseMove(ui.imageOverlay, at);
-                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                                  inWindow(*form, ui.imageOverlay, at));
-            } else if (step[0] == u"back") {
-                rightClick(*form);
-            } else if (step[0] == u"forward") {
-                altRight(*form);
-            } else if (step[0] == u"type") {
-                setView(*form, step[1], step[2], step[3], step[4], step[5].toInt());
-            } else if (step[0] == u"draw") {
-                QTest::mouseClick(ui.drawButton, Qt::LeftButton);
-            }
+            takeStep(*form, step);
             QVERIFY2(waitUntilIdle(*form), qPrintable(what));
             const FieldView now = fieldsOf(*form);
             const QString outcome = expected[i];
@@ -240,6 +249,56 @@ private slots:
         // The abandoned view was recorded when it started.
         QTest::keyClick(form->windowHandle(), Qt::Key_Right, Qt::AltModifier);
         QCOMPARE(fieldsOf(*form), slow);
+    }
+
+    void aDeepViewDrawnAgainTakesItsKeptWork_data()
+    {
+        // After a deep view 1e-20 wide about a Misiurewicz point near the
+        // tip of a spur, -0.1011 + 0.9563i, is drawn at limit 400, the steps
+        // as takeStep() takes them. For each, whether the window computes orbit steps, and the earlier
+        // picture it shows (-1: a new one). The reference escapes within the
+        // limits, so that a limit changed on it computes no step either.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<bool>>("computesOrbit");
+        QTest::addColumn<QList<int>>("pictureOf");
+        QTest::newRow("back and forward")
+            << QStringList{"zoom 300 300", "back", "forward", "back"}
+            << QList<bool>{true, false, false, false} << QList<int>{-1, 0, 1, 0};
+        QTest::newRow("the draw button again")
+            << QStringList{"draw", "draw"} << QList<bool>{false, false} << QList<int>{0, 0};
+        QTest::newRow("another limit") << QStringList{"limit 700", "limit 60", "back", "back"}
+                                       << QList<bool>{false, false, false, false} << QList<int>{0, -1, 0, 0};
+    }
+    void aDeepViewDrawnAgainTakesItsKeptWork()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<bool>, computesOrbit);
+        QFETCH(QList<int>, pictureOf);
+        auto form = startMainWindow();
+        QVERIFY(form);
+        const WindowControls ui(*form);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        setView(*form, "-0,10109636384562216103078544573862", "-0,10109636384562216102078544573862",
+                "0,95628651080914150076609605772998", "0,95628651080914150077609605772998", 400);
+        QTest::mouseClick(ui.drawButton, Qt::LeftButton);
+        QVERIFY(waitUntilIdle(*form));
+        QVERIFY(form->deepWork().stepsComputed() > 0);
+        QList<QImage> pictures{bitmapCopy(*form)};
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QStringList step = steps[i].split(u' ');
+            const QByteArray what = QStringLiteral("step %1 (%2)").arg(i + 1).arg(steps[i]).toUtf8();
+            const std::int64_t before = form->deepWork().stepsComputed();
+            takeStep(*form, step);
+            QVERIFY2(waitUntilIdle(*form), what);
+            QVERIFY2((form->deepWork().stepsComputed() > before) == computesOrbit[i], what);
+            const QImage now = bitmapCopy(*form);
+            if (pictureOf[i] >= 0)
+                QVERIFY2(now == pictures[pictureOf[i]], what);
+            else
+                for (const QImage &earlier : pictures)
+                    QVERIFY2(now != earlier, what);
+            pictures << now;
+        }
     }
 
     void aRefusedViewIsNotAStep_data()

@@ -4,13 +4,15 @@
 // deep view's orbit extended for it; abandonment at once; the view's errors
 // before or after valuesTaken() as the window's history needs them; a deep
 // view's redone pixels handed on column by column, as the escapers count
-// them.
+// them; a deep view's work kept and taken again by the renders after it,
+// their pictures those they have without it.
 
 #include "base/Errors.h"
 #include "helpers/EscapersRedone.h"
 
 #include "colour/ColourScheme.h"
 #include "deep/SharedOrbits.h"
+#include "engine/DeepWorkCache.h"
 #include "engine/RenderEngine.h"
 #include "engine/RenderWorkers.h"
 #include "kernel/ColumnEscaper.h"
@@ -18,7 +20,9 @@
 
 #include <QTest>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -158,6 +162,63 @@ const char *const kNeedle[] = {"-1.5436890126920763615708559718017479865252",
                                "-1.5436890126920763615708559718017479865251", "5e-41", "-5e-41"};
 constexpr std::int32_t kNeedleLimit = 4000;
 
+// 1e-20 wide about the seahorse valley's Misiurewicz point near -0.7766 +
+// 0.1346i: the reference, on the set, never escapes, so its orbit runs to
+// the limit, while the pixels escape at steps that vary across the view.
+// Beside it, the same view with one corner moved by a tenth of its width,
+// and another view elsewhere (the neck, raisedDeepLimitExtendsTheOrbit).
+const std::map<std::string, std::array<const char *, 4>> kDeepViews = {
+    {"seahorse",
+     {"-0.77661059259970185656903950255299", "-0.77661059259970185655903950255299",
+      "0.13460896167502816605173727023306", "0.13460896167502816606173727023306"}},
+    {"seahorse left moved",
+     {"-0.77661059259970185656803950255299", "-0.77661059259970185655903950255299",
+      "0.13460896167502816605173727023306", "0.13460896167502816606173727023306"}},
+    {"seahorse right moved",
+     {"-0.77661059259970185656903950255299", "-0.77661059259970185655803950255299",
+      "0.13460896167502816605173727023306", "0.13460896167502816606173727023306"}},
+    {"seahorse top moved",
+     {"-0.77661059259970185656903950255299", "-0.77661059259970185655903950255299",
+      "0.13460896167502816605273727023306", "0.13460896167502816606173727023306"}},
+    {"seahorse bottom moved",
+     {"-0.77661059259970185656903950255299", "-0.77661059259970185655903950255299",
+      "0.13460896167502816605173727023306", "0.13460896167502816606273727023306"}},
+    {"neck", {"-0.75", "-0.74999999999999999999", "0.001", "0.00100000000000000001"}},
+};
+
+ViewFields deepFieldsOf(const std::string &name, std::int32_t limit)
+{
+    const std::array<const char *, 4> &c = kDeepViews.at(name);
+    return fieldsOf(c[0], c[1], c[2], c[3], limit);
+}
+
+// One render of a deep view side x side pixels with the cache given: its
+// picture, whether it completed, and the orbit steps it computed.
+struct DeepDraw {
+    std::vector<std::int32_t> colours;
+    bool complete = false;
+    std::int64_t steps = 0;
+};
+
+DeepDraw drawDeep(RenderWorkers &workers, const ViewFields &fields, int side, DeepWorkCache &cache,
+                  const std::function<RenderHooks::Pace(int number, int x, int y)> &answer = nullptr)
+{
+    Recorder recorder(side, side);
+    recorder.answer = answer;
+    RenderSettings settings{side, side, side, std::chrono::milliseconds(0)};
+    settings.deepWork = &cache;
+    const std::int64_t before = cache.stepsComputed();
+    const bool complete = render(workers, parseView(fields), settings, recorder);
+    return {recorder.colours, complete, cache.stepsComputed() - before};
+}
+
+// The picture and orbit steps of the view drawn with nothing kept.
+DeepDraw drawnAnew(RenderWorkers &workers, const ViewFields &fields, int side)
+{
+    DeepWorkCache empty;
+    return drawDeep(workers, fields, side, empty);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DeepColumnEscaper::Path)
@@ -177,6 +238,12 @@ private slots:
     void errorsBeforeOrAfterTheValuesAreTaken();
     void deepColumnsHandOnTheirRedonePixels_data();
     void deepColumnsHandOnTheirRedonePixels();
+    void keptDeepWorkIsTakenAgain_data();
+    void keptDeepWorkIsTakenAgain();
+    void abandonedDeepWorkIsTakenUp_data();
+    void abandonedDeepWorkIsTakenUp();
+    void deepWorkCacheDropsTheLeastRecentlyUsed_data();
+    void deepWorkCacheDropsTheLeastRecentlyUsed();
 };
 
 void RenderEngineTest::everyPixelOnceInOrder_data()
@@ -480,6 +547,167 @@ void RenderEngineTest::deepColumnsHandOnTheirRedonePixels()
     QVERIFY(render(workers, parseView(fieldsOf(kSeahorse[0], kSeahorse[1], kSeahorse[2], kSeahorse[3], 400)),
                    settings, shallow));
     QVERIFY(shallow.redone.empty());
+}
+
+void RenderEngineTest::keptDeepWorkIsTakenAgain_data()
+{
+    // Renders one after another with one cache, each "view side limit
+    // separator"; a limit "a>b" is raised to b at the render's first pace,
+    // and "a>b!" also abandoned at its second, one orbit slice later. For
+    // each, the limit whose orbit it goes on from: 0 when it computes its
+    // own, its own limit or more when it computes no step (-1: abandoned).
+    QTest::addColumn<QStringList>("renders");
+    QTest::addColumn<QList<int>>("goesOnFrom");
+
+    QTest::newRow("drawn again after another view")
+        << QStringList{"seahorse 48 3000 .", "neck 48 300 .", "seahorse 48 3000 ."} << QList<int>{0, 0, 3000};
+    QTest::newRow("read with the other separator")
+        << QStringList{"seahorse 48 3000 .", "seahorse 48 3000 ,"} << QList<int>{0, 3000};
+    QTest::newRow("a raised limit extends the orbit")
+        << QStringList{"seahorse 48 500 ,", "seahorse 48 3000 ."} << QList<int>{0, 500};
+    QTest::newRow("a lower limit takes it as it is")
+        << QStringList{"seahorse 48 3000 .", "seahorse 48 500 .", "seahorse 48 3000 ."}
+        << QList<int>{0, 3000, 3000};
+    QTest::newRow("a limit raised while drawing is kept")
+        << QStringList{"seahorse 48 500>3000 .", "seahorse 48 3000 ."} << QList<int>{0, 3000};
+    QTest::newRow("an extension abandoned keeps the steps it reached")
+        << QStringList{"seahorse 48 500 .", "seahorse 48 500>8000! .", "seahorse 48 500 .",
+                       "seahorse 48 2500 ,"}
+        << QList<int>{0, -1, 500, 2500};
+    QTest::newRow("another image size is other work")
+        << QStringList{"seahorse 48 3000 .", "seahorse 40 3000 ."} << QList<int>{0, 0};
+    for (const char *corner : {"left", "right", "top", "bottom"})
+        QTest::addRow("the %s corner moved is other work", corner)
+            << QStringList{"seahorse 48 3000 .", QStringLiteral("seahorse_%1_moved 48 3000 .").arg(corner)}
+            << QList<int>{0, 0};
+}
+
+// Each render's picture is the one it has with nothing kept, and its orbit
+// steps are only those the kept orbit lacks.
+void RenderEngineTest::keptDeepWorkIsTakenAgain()
+{
+    QFETCH(QStringList, renders);
+    QFETCH(QList<int>, goesOnFrom);
+    RenderWorkers workers(3);
+    DeepWorkCache cache;
+    for (qsizetype i = 0; i < renders.size(); ++i) {
+        const QStringList parts = renders[i].split(u' ');
+        const bool abandon = parts[2].endsWith(u'!');
+        const QStringList limits = parts[2].chopped(abandon ? 1 : 0).split(u'>');
+        setDecimalSeparator(parts[3].toStdString());
+        const int side = parts[1].toInt();
+        QString name = parts[0];
+        const ViewFields fields = deepFieldsOf(name.replace(u'_', u' ').toStdString(), limits[0].toInt());
+        const std::int32_t finalLimit = limits.last().toInt();
+        const auto raise = [&](int number, int, int) -> RenderHooks::Pace {
+            return {abandon && number == 2,
+                    number == 1 && limits.size() > 1 ? std::optional(finalLimit) : std::nullopt};
+        };
+        const DeepDraw drawn = drawDeep(workers, fields, side, cache, raise);
+        const QByteArray what = renders[i].toUtf8();
+        if (abandon) {
+            QVERIFY2(!drawn.complete, what);
+            QCOMPARE(drawn.steps, static_cast<std::int64_t>(DeepView::kOrbitSliceSteps));
+            continue;
+        }
+        ViewFields atFinalLimit = fields;
+        atFinalLimit.limit = finalLimit;
+        const DeepDraw alone = drawnAnew(workers, atFinalLimit, side);
+        const std::int64_t kept =
+            goesOnFrom[i] == 0 ? 0 : drawnAnew(workers, deepFieldsOf("seahorse", goesOnFrom[i]), side).steps;
+        QVERIFY2(drawn.complete, what);
+        QCOMPARE(drawn.steps, std::max<std::int64_t>(0, alone.steps - kept));
+        // A limit raised while drawing leaves the pixels before it at the
+        // lower one.
+        if (limits.size() == 1)
+            QVERIFY2(drawn.colours == alone.colours, what);
+    }
+    QVERIFY(cache.size() <= DeepWorkCache::kMaxEntries);
+}
+
+void RenderEngineTest::abandonedDeepWorkIsTakenUp_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("drawn after it returned") << false;
+    QTest::newRow("drawn inside it, as the draw button does") << true;
+}
+
+// A render abandoned while its orbit runs leaves the steps computed so far,
+// and the next render of the view goes on from them: between them they
+// compute the steps of one orbit, and its picture is the one drawn anew.
+void RenderEngineTest::abandonedDeepWorkIsTakenUp()
+{
+    QFETCH(bool, nested);
+    setDecimalSeparator(".");
+    constexpr int kSide = 32;
+    // Three slices of DeepView::kOrbitSliceSteps at this precision; the
+    // first pace comes after the first.
+    const ViewFields fields = deepFieldsOf("seahorse", 5000);
+    RenderWorkers workers(3);
+    DeepWorkCache cache;
+    DeepDraw next;
+    const DeepDraw abandoned =
+        drawDeep(workers, fields, kSide, cache, [&](int, int, int) -> RenderHooks::Pace {
+            if (nested)
+                next = drawDeep(workers, fields, kSide, cache);
+            return {true, std::nullopt};
+        });
+    if (!nested)
+        next = drawDeep(workers, fields, kSide, cache);
+    const DeepDraw alone = drawnAnew(workers, fields, kSide);
+    // The cache counts a nested render's steps in the render around it too.
+    const std::int64_t abandonedOwn = nested ? abandoned.steps - next.steps : abandoned.steps;
+    QVERIFY(!abandoned.complete);
+    QCOMPARE(abandonedOwn, static_cast<std::int64_t>(DeepView::kOrbitSliceSteps));
+    QVERIFY(next.complete);
+    QCOMPARE(abandonedOwn + next.steps, alone.steps);
+    QVERIFY(next.colours == alone.colours);
+}
+
+void RenderEngineTest::deepWorkCacheDropsTheLeastRecentlyUsed_data()
+{
+    // Three views' work kept in turn, the first looked up before the third
+    // is kept, under a bound of entries or bytes; then which are kept.
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<bool>("thirdIsLarge");
+    QTest::addColumn<QList<bool>>("stillKept");
+    QTest::newRow("two views") << "entries" << false << QList<bool>{true, false, true};
+    QTest::newRow("two views' bytes") << "bytes" << false << QList<bool>{true, false, true};
+    QTest::newRow("work beyond the bytes alone") << "bytes" << true << QList<bool>{true, true, false};
+}
+
+void RenderEngineTest::deepWorkCacheDropsTheLeastRecentlyUsed()
+{
+    QFETCH(QString, bound);
+    QFETCH(bool, thirdIsLarge);
+    QFETCH(QList<bool>, stillKept);
+    setDecimalSeparator(".");
+    // Unstarted orbits hold the room reserved for their limit.
+    std::vector<DeepWorkCache::Work> work;
+    const char *const names[] = {"seahorse", "neck", "seahorse left moved"};
+    for (int i = 0; i < 3; ++i) {
+        const ParsedView view = parseView(deepFieldsOf(names[i], i == 2 && thirdIsLarge ? 100000 : 1000));
+        const ParsedView::DeepCorners &c = *view.deep;
+        work.push_back({std::make_shared<DeepView>(c.left, c.right, c.top, c.bottom, nullptr, view.limit(),
+                                                   kImageSize, kImageSize),
+                        nullptr});
+    }
+    QVERIFY(DeepWorkCache::storedBytes(work[2]) >=
+            (thirdIsLarge ? 2 : 1) * DeepWorkCache::storedBytes(work[0]));
+    const std::size_t twoViews = DeepWorkCache::storedBytes(work[0]) + DeepWorkCache::storedBytes(work[1]);
+    DeepWorkCache cache(bound == "entries" ? 2 : DeepWorkCache::kMaxEntries,
+                        bound == "bytes" ? twoViews : DeepWorkCache::kMaxBytes);
+    const auto found = [&](const DeepWorkCache::Work &w) {
+        const DeepView &v = *w.view;
+        return cache.find(v.left(), v.right(), v.top(), v.bottom(), v.width(), v.height()).view == w.view;
+    };
+    cache.keep(work[0]);
+    cache.keep(work[1]);
+    QVERIFY(found(work[0]));
+    cache.keep(work[2]);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(found(work[static_cast<std::size_t>(i)]) == stillKept[i], names[i]);
+    QVERIFY(cache.storedBytes() <= twoViews);
 }
 
 QTEST_GUILESS_MAIN(RenderEngineTest)

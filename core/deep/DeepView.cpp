@@ -185,7 +185,7 @@ bool DeepView::advance(std::uint64_t stepBudget)
 void DeepView::setLimit(std::int32_t limit)
 {
     if (!covers(limit) && !(m_orbit->escaped()))
-        writableOrbit().extendTo(limit);
+        writableOrbit().runTo(limit);
 }
 
 std::uint64_t DeepView::orbitSliceSteps() const

@@ -126,7 +126,9 @@ public:
     bool orbitReady() const { return m_orbit->finished(); }
 
     // A new limit for the pixels to come. A higher one than the orbit
-    // covers makes the orbit unready until advance() has extended it.
+    // covers makes the orbit unready until advance() has extended it. An
+    // unfinished orbit runs to this limit from now, and is ready at once
+    // when its points reach it (ReferenceOrbit::runTo).
     void setLimit(std::int32_t limit);
 
     // True when pixels may use limit limit: the orbit is ready and covers it.

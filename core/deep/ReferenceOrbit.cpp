@@ -21,9 +21,9 @@ ReferenceOrbit::ReferenceOrbit(const MpfrValue &re, const MpfrValue &im, mpfr_pr
     m_points.push_back({0, 0, -4});
 }
 
-void ReferenceOrbit::extendTo(std::int32_t limit)
+void ReferenceOrbit::runTo(std::int32_t limit)
 {
-    m_limit = std::max(m_limit, limit);
+    m_limit = std::max<std::int32_t>(limit, 1);
 }
 
 bool ReferenceOrbit::advance(std::uint64_t stepBudget)

@@ -25,7 +25,7 @@
 // pixel escapes or rebases, and no pixel loses its offset's precision to
 // the orbit's end.
 //
-// A thread that owns the orbit calls advance() and extendTo(); once
+// A thread that owns the orbit calls advance() and runTo(); once
 // finished() the stored points are read-only and any number of threads may
 // read them while nobody calls those two.
 class ReferenceOrbit {
@@ -64,10 +64,12 @@ public:
 
     bool finished() const { return m_escaped || m_steps >= m_limit; }
 
-    // Raises the limit the orbit runs to; an orbit that has escaped stays
-    // finished, others go on at the next advance(). A lower limit changes
-    // nothing: the stored points stay.
-    void extendTo(std::int32_t limit);
+    // The limit the orbit runs to from now. A higher one than its stored
+    // points reach makes it go on at the next advance(); a lower one leaves
+    // them, and finishes at once an orbit left unfinished (an abandoned
+    // render's) whose points reach it, rather than running on to the limit
+    // it was made for. One that has escaped stays finished.
+    void runTo(std::int32_t limit);
 
     // True when the orbit ended beyond kEndRadius rather than at the limit.
     bool escaped() const { return m_escaped; }

@@ -2,6 +2,7 @@
 
 #include "deep/DeepView.h"
 #include "engine/ColumnCursor.h"
+#include "engine/DeepWorkCache.h"
 #include "kernel/EscapeKernel.h"
 #include "numeric/Extended.h"
 
@@ -41,7 +42,12 @@ private:
     bool paceDue() const { return Clock::now() - m_lastPace >= m_settings.paceInterval; }
     bool pace(int x, int y);
     bool completeOrbit(DeepView &deep, std::int32_t limit);
+    bool advanceOrbit(DeepView &deep);
     bool coverLimit(std::int32_t limit);
+    std::shared_ptr<DeepView> deepViewOf(const ParsedView::DeepCorners &corners);
+    void keepDeepWork(const std::shared_ptr<DeepView> &deep, const std::shared_ptr<SkipTable> &table);
+    // The work cache this render takes and keeps deep work in, if any.
+    DeepWorkCache *deepWork() const { return m_sharedOrbit ? nullptr : m_settings.deepWork; }
 
     RenderWorkers &m_workers;
     const RenderSettings &m_settings;
@@ -53,6 +59,8 @@ private:
     // computes with it hold it too.
     RenderWorkers::View m_workView;
     std::shared_ptr<DeepView> m_deep;
+    // m_deep's table of jumps, kept with it; null until one is built.
+    std::shared_ptr<SkipTable> m_skipTable;
     // The limit in force: the view's, or the last that pace() answered.
     std::int32_t m_limit = 0;
     Clock::time_point m_lastPace;
@@ -71,15 +79,14 @@ bool Render::run(const ParsedView &view)
     m_workView.deepPath = m_settings.deepPath;
     m_limit = view.limit();
     m_hooks.valuesTaken(m_limit);
-    if (view.deep) {
-        const ParsedView::DeepCorners &c = *view.deep;
-        m_deep = std::make_shared<DeepView>(c.left, c.right, c.top, c.bottom, m_sharedOrbit, m_limit,
-                                            m_settings.width, m_settings.height);
-    }
+    if (view.deep)
+        m_deep = deepViewOf(*view.deep);
     m_hooks.started();
     m_lastPace = Clock::now();
     if (m_deep && !completeOrbit(*m_deep, m_limit))
         return false;
+    if (m_deep)
+        keepDeepWork(m_deep, m_skipTable);
     m_workView.deep = m_deep;
     for (int top = 0; top < m_settings.height; top += m_settings.bandRows)
         if (!drawBand(top, std::min(m_settings.bandRows, m_settings.height - top)))
@@ -163,7 +170,7 @@ bool Render::pace(int x, int y)
 bool Render::completeOrbit(DeepView &deep, std::int32_t limit)
 {
     m_hooks.orbitStarted();
-    while (!deep.advance(deep.orbitSliceSteps())) {
+    while (!advanceOrbit(deep)) {
         if (!paceDue())
             continue;
         m_hooks.orbitProgress(static_cast<std::int64_t>(deep.orbit().coveredLimit()), limit);
@@ -184,11 +191,70 @@ bool Render::coverLimit(std::int32_t limit)
         return true;
     auto extended = std::make_shared<DeepView>(*m_deep);
     extended->setLimit(limit);
+    keepDeepWork(extended, nullptr);
     if (!completeOrbit(*extended, limit))
         return false;
     m_deep = std::move(extended);
+    m_skipTable = nullptr;
+    keepDeepWork(m_deep, m_skipTable);
     m_workView.deep = m_deep;
     return true;
+}
+
+// One slice of the orbit; true when it is done. A slice that threw may
+// have stopped inside a step (between the MPFR values and the stored
+// point), and the cache must not hand that orbit on.
+bool Render::advanceOrbit(DeepView &deep)
+{
+    DeepWorkCache *const cache = deepWork();
+    const std::int32_t before = deep.orbit().coveredLimit();
+    bool done = false;
+    try {
+        done = deep.advance(deep.orbitSliceSteps());
+    } catch (...) {
+        if (cache)
+            cache->forget(deep);
+        throw;
+    }
+    if (cache)
+        cache->countSteps(deep.orbit().coveredLimit() - before);
+    return done;
+}
+
+// The deep view of the corners at the render's limit: the one kept for
+// them as it is when its orbit covers the limit, else a copy of it that
+// goes on from the steps it has; a new one when none is kept.
+std::shared_ptr<DeepView> Render::deepViewOf(const ParsedView::DeepCorners &c)
+{
+    DeepWorkCache *const cache = deepWork();
+    if (cache) {
+        DeepWorkCache::Work kept =
+            cache->find(c.left, c.right, c.top, c.bottom, m_settings.width, m_settings.height);
+        if (kept.view && kept.view->covers(m_limit)) {
+            m_skipTable = std::move(kept.skipTable);
+            return std::move(kept.view);
+        }
+        if (kept.view) {
+            auto resumed = std::make_shared<DeepView>(*kept.view);
+            resumed->setLimit(m_limit);
+            keepDeepWork(resumed, nullptr);
+            return resumed;
+        }
+    }
+    auto made = std::make_shared<DeepView>(c.left, c.right, c.top, c.bottom, m_sharedOrbit, m_limit,
+                                           m_settings.width, m_settings.height);
+    keepDeepWork(made, nullptr);
+    return made;
+}
+
+// Keeps a deep view's work for the renders to come: from its start, so
+// that a render nested in this one (the draw button pressed again while the
+// orbit runs) goes on from the steps computed so far, and again once its
+// orbit is done, when its size is known.
+void Render::keepDeepWork(const std::shared_ptr<DeepView> &deep, const std::shared_ptr<SkipTable> &table)
+{
+    if (DeepWorkCache *const cache = deepWork())
+        cache->keep({deep, table});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class DeepWorkCache;
 class ReferenceOrbit;
 class RenderWorkers;
 
@@ -23,7 +24,8 @@ class RenderWorkers;
 // across the whole width, column by column from the left within a band and
 // row by row from the top within a column: that is the order the pixels
 // are handed on in. A view past the extended path first has its reference
-// orbit computed, in slices of a few milliseconds.
+// orbit computed, in slices of a few milliseconds, unless the front-end
+// kept it (RenderSettings::deepWork).
 //
 // Between slices of work the render calls the front-end's pace(), at least
 // every paceInterval while it computes or waits, and after a column when
@@ -101,6 +103,11 @@ struct RenderSettings {
     // on every processor, and so redoes pixels where the fast one does not
     // yet.
     DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast;
+    // Where a deep view's work is taken from when it was kept, and kept for
+    // the renders to come (DeepWorkCache.h): the window's, which draws the
+    // same views again. Null: the render computes its own and keeps none.
+    // A render given a shared orbit (below) does not use it.
+    DeepWorkCache *deepWork = nullptr;
 };
 
 // Renders the view. True when every pixel was handed on, false when pace()
