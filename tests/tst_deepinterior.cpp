@@ -111,6 +111,92 @@ private slots:
         QCOMPARE(plain.proved, 0);
         QVERIFY(proving.proved >= leastProved * inside);
     }
+
+    // One disk's life: started at the second rebase of a window (the first
+    // only gives its centre), carried to a radius, and judged at the third.
+    void diskComesBackInside_data()
+    {
+        QTest::addColumn<double>("gap");    // between the second and first rebase states
+        QTest::addColumn<double>("error");  // the pixel's bound at the second
+        QTest::addColumn<double>("radius"); // the disk's, carried to the third
+        QTest::addColumn<double>("spread"); // the third rebase's
+        QTest::addColumn<double>("back");   // the third state's distance from the second
+        QTest::addColumn<bool>("proved");
+
+        // The disk is 4 gaps wide: 4e-30.
+        QTest::newRow("well inside") << 1e-30 << 1e-40 << 1e-30 << 1e-45 << 1e-31 << true;
+        QTest::newRow("radius alone too wide") << 1e-30 << 1e-40 << 3.95e-30 << 1e-45 << 1e-31 << false;
+        QTest::newRow("the rebase's spread tips it")
+            << 1e-30 << 1e-40 << 3.9e-30 << 2e-32 << 0.9e-31 << false;
+        QTest::newRow("back too far") << 1e-30 << 1e-40 << 1e-30 << 1e-45 << 3.1e-30 << false;
+        // A bound wider than the gaps: the disk must still hold the exact
+        // point, so it is twice the bound wide, and a radius that fits 4
+        // gaps does not fit it.
+        QTest::newRow("bound wider than the gaps") << 1e-30 << 1e-28 << 3e-28 << 1e-45 << 1e-31 << false;
+        QTest::newRow("bound wider, within it") << 1e-30 << 1e-28 << 1e-28 << 1e-45 << 1e-31 << true;
+    }
+
+    void diskComesBackInside()
+    {
+        QFETCH(double, gap);
+        QFETCH(double, error);
+        QFETCH(double, radius);
+        QFETCH(double, spread);
+        QFETCH(double, back);
+        QFETCH(bool, proved);
+        const long double re = 1e-25L, im = -2e-25L;
+        Attempt attempt;
+        attempt.openAt(attempt.due);
+        QCOMPARE(DeepInteriorProof::atRebase(attempt, re, im, error, 0, 2100), Outcome::Going);
+        QVERIFY(!attempt.hasDisk());
+        QCOMPARE(DeepInteriorProof::atRebase(attempt, re + gap, im, error, 0, 2195), Outcome::Going);
+        QVERIFY(attempt.hasDisk());
+        QVERIFY(attempt.startRadius >= 2 * static_cast<long double>(error));
+        attempt.radius = radius;
+        const Outcome outcome =
+            DeepInteriorProof::atRebase(attempt, re + gap, im + back, error, spread, 2290);
+        QCOMPARE(outcome == Outcome::Proved, proved);
+        QCOMPARE(attempt.proved, proved);
+    }
+
+    // A disk holds only for steps its own loop carried it through: steps
+    // run elsewhere (the x87 loops, which do not carry it) drop it.
+    void stepsElsewhereDropTheDisk()
+    {
+        Attempt attempt;
+        attempt.openAt(attempt.due);
+        DeepInteriorProof::atRebase(attempt, 1e-25L, 0, 1e-40L, 0, 2100);
+        DeepInteriorProof::atRebase(attempt, 1e-25L + 1e-30L, 0, 1e-40L, 0, 2195);
+        attempt.carriedTo = 2195;
+        attempt.openAt(2195);
+        QVERIFY(attempt.hasDisk());
+        attempt.openAt(2300);
+        QVERIFY(!attempt.hasDisk());
+        // ... and the window starts again there, with no centre.
+        QCOMPARE(DeepInteriorProof::atRebase(attempt, 1e-25L + 2e-30L, 0, 1e-40L, 0, 2390), Outcome::Going);
+        QVERIFY(!attempt.hasDisk());
+    }
+
+    // Clear of 2: the disk's every point, not only its centre, inside.
+    void disksStayInside_data()
+    {
+        QTest::addColumn<double>("excess"); // |zc|^2 - 4 as the loop has it
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<bool>("inside");
+        // At |zc| near 2 (size 2), the margin is about 4 R + R^2.
+        QTest::newRow("far inside") << -1e-3 << 1e-6 << true;
+        QTest::newRow("centre inside, disk across") << -1e-3 << 3e-4 << false;
+        QTest::newRow("centre outside") << 1e-3 << 1e-9 << false;
+        QTest::newRow("NaN") << double(NAN) << 1e-9 << false;
+    }
+
+    void disksStayInside()
+    {
+        QFETCH(double, excess);
+        QFETCH(double, radius);
+        QFETCH(bool, inside);
+        QCOMPARE(DeepInteriorProof::staysInside(excess, 1e-18L, 2, radius), inside);
+    }
 };
 
 QTEST_GUILESS_MAIN(DeepInteriorTest)
