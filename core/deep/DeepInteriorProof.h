@@ -48,6 +48,22 @@
 // subtraction and sum rounding by at most 2^-64 of itself (exactly below
 // the normal range), and the sum raised by 2^-62.
 //
+// Where the pixel rebases. Its orbit must come back to index 0 for the
+// centres to be exact, but the loop rebases only where |zc| < |d|, and a
+// pixel whose cycle passes 0 on the far side of the reference's own
+// point follows the reference for thousands of steps without. So during a
+// window the loop also rebases where |zc| < 2 |d|. Where to rebase is the
+// loop's free choice: it changes how zc is written, not the bound's
+// validity (rebaseSpread() covers the new offset's rounding, and then
+// |d'| < 2 |d|), and every result stays the exact orbit's, as any
+// rebasing gives it.
+//
+// More than one pass near 0 a cycle. A satellite of the minibrot passes
+// near 0 a few times a cycle, at different points: a disk that does not
+// come back inside itself at one rebase is carried on to the next, up to
+// kMostTurns of them, and each is tried; the nearest return among them
+// sizes the next disk.
+//
 // The guesses. The disk's radius is a guess from the orbit; a wrong one
 // only makes the attempt fail, never succeed wrongly. The orbit of a point
 // inside a minibrot settles onto a cycle whose point near 0 is where the
