@@ -34,11 +34,7 @@ BlockRun runBlock(const DeepView &view, DeepColumnEscaper::Path path, const Skip
     escaper.setSkipTable(skips);
     escaper.setInteriorProof(proof);
     for (int x = firstX; x < firstX + size; ++x) {
-        escaper.start(view, x, 0, limit, firstY, size);
-        while (!escaper.finished())
-            escaper.advance(Escape::kSliceSteps);
-        for (int y = 0; y < size; ++y)
-            result.steps.push_back(escaper.step(y));
+        runColumn(escaper, view, x, firstY, size, limit, result.steps);
         result.proved += escaper.pixelsProved();
     }
     return result;
