@@ -130,6 +130,10 @@ private slots:
         // gaps does not fit it.
         QTest::newRow("bound wider than the gaps") << 1e-30 << 1e-28 << 3e-28 << 1e-45 << 1e-31 << false;
         QTest::newRow("bound wider, within it") << 1e-30 << 1e-28 << 1e-28 << 1e-45 << 1e-31 << true;
+        // An orbit that repeats its state exactly: the bound alone sizes
+        // the disk.
+        QTest::newRow("no gap") << 0.0 << 1e-40 << 1.5e-40 << 1e-45 << 1e-41 << true;
+        QTest::newRow("no gap, radius too wide") << 0.0 << 1e-40 << 2e-40 << 1e-45 << 0.0 << false;
     }
 
     void diskComesBackInside()

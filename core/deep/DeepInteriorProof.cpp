@@ -40,7 +40,9 @@ bool mayWait(const Attempt &attempt, std::int32_t steps)
 Outcome atRebase(Attempt &attempt, long double dr, long double di, long double error, long double spread,
                  std::int32_t steps)
 {
+    // The next disk's radius, when there is one to start.
     long double nextRadius = 0;
+    bool startsDisk = false;
     attempt.lastRebase = steps;
     if (attempt.rebased) {
         // |d' - d| from above (the header's "Closing").
@@ -61,15 +63,21 @@ Outcome atRebase(Attempt &attempt, long double dr, long double di, long double e
             // few passes near 0: the disk goes on while it stays small.
             if (attempt.turns < kMostTurns && attempt.radius < kLargestGrowth * attempt.startRadius)
                 return Outcome::Going;
-            if (attempt.bestShrink < 1)
+            if (attempt.bestShrink < 1) {
                 nextRadius = 2 * attempt.bestGap / (1 - attempt.bestShrink);
-            else if (attempt.bestGap < attempt.startRadius / kFirstMultiple)
+                startsDisk = true;
+            } else if (attempt.bestGap < attempt.startRadius / kFirstMultiple) {
                 nextRadius = kFirstMultiple * attempt.bestGap;
+                startsDisk = true;
+            }
         } else {
+            // (An orbit that repeats its state exactly gives no gap: the
+            // bound alone then sizes the disk.)
             nextRadius = kFirstMultiple * gap;
+            startsDisk = true;
         }
         // None to learn from, or the window's disks all tried.
-        if (!(nextRadius > 0) || attempt.disksLeft <= 0) {
+        if (!startsDisk || attempt.disksLeft <= 0) {
             attempt.close(steps);
             return Outcome::Closed;
         }
@@ -79,7 +87,7 @@ Outcome atRebase(Attempt &attempt, long double dr, long double di, long double e
     attempt.centreIm = di;
     attempt.rebased = true;
     // At least twice the bound, so that the exact point is inside.
-    attempt.startRadius = nextRadius > 0 ? std::max(nextRadius, 2 * error) : 0;
+    attempt.startRadius = startsDisk ? std::max(nextRadius, 2 * error) : 0;
     attempt.radius = attempt.startRadius;
     attempt.turns = 0;
     attempt.bestGap = INFINITY;

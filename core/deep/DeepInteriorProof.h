@@ -98,7 +98,7 @@ inline constexpr std::int32_t kShortestWait = 512;
 inline constexpr long double kFirstMultiple = 4;
 // A disk is carried over at most this many rebases, while its radius has
 // grown by less than kLargestGrowth.
-inline constexpr std::int32_t kMostTurns = 4;
+inline constexpr std::int32_t kMostTurns = 8;
 inline constexpr long double kLargestGrowth = 0x1p16L;
 
 // One pixel's attempts (kept in DeepPixel).
