@@ -288,6 +288,16 @@ struct SkipFigures {
     int redone[2] = {0, 0}, differing = 0, pixels = 0, columns = 0;
 };
 
+// Runs column x whole; returns the thread's processor time it took.
+double timeColumn(DeepColumnEscaper &escaper, const DeepView &view, int x, std::int32_t limit)
+{
+    const double start = threadSeconds();
+    escaper.start(view, x, 0, limit);
+    while (!escaper.finished())
+        escaper.advance(Escape::kSliceSteps);
+    return threadSeconds() - start;
+}
+
 void benchSkipping(const DeepBenchView &v, std::int32_t limit, int stride)
 {
     const mpfr_prec_t bits = v.cornerBits;
@@ -314,11 +324,7 @@ void benchSkipping(const DeepBenchView &v, std::int32_t limit, int stride)
              x += stride) {
             for (int k = 0; k < 2; ++k) {
                 DeepColumnEscaper &escaper = escapers[k];
-                const double start = threadSeconds();
-                escaper.start(view, x, 0, limit);
-                while (!escaper.finished())
-                    escaper.advance(Escape::kSliceSteps);
-                f.time[k] += threadSeconds() - start;
+                f.time[k] += timeColumn(escaper, view, x, limit);
                 f.run[k] += escaper.stepsRun();
                 f.redone[k] += escaper.pixelsRedone();
                 for (int y = 0; y < kImageSize; ++y) {
@@ -374,11 +380,7 @@ void benchInterior(const DeepBenchView &v, std::int32_t limit, int stride)
     for (int x = stride / 2; x < kImageSize; x += stride) {
         for (int k = 0; k < 2; ++k) {
             DeepColumnEscaper &escaper = escapers[k];
-            const double start = threadSeconds();
-            escaper.start(view, x, 0, limit);
-            while (!escaper.finished())
-                escaper.advance(Escape::kSliceSteps);
-            time[k] += threadSeconds() - start;
+            time[k] += timeColumn(escaper, view, x, limit);
             for (int y = 0; y < kImageSize; ++y) {
                 if (k == 0) {
                     steps[static_cast<std::size_t>(y)] = escaper.step(y);
