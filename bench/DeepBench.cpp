@@ -3,7 +3,7 @@
 // orbit's share of a deep image's time, the longest orbit slice and the
 // process's peak memory.
 //
-//   DeepBench [--quick] [--certain] [--skipping]
+//   DeepBench [--quick] [--certain] [--skipping] [--interior]
 //
 // Each deep view is paired with a shallow view of the same limit whose
 // pixels run a number of steps of the same order (the kernel's rate hardly
@@ -29,6 +29,11 @@
 // jumped over against those run without jumps, the pixels redone each way,
 // the pixels whose steps differ (none may), and the table's build time, its
 // longest slice and its size beside the orbit's.
+//
+// A fourth table (alone with --interior) runs the fast path with and
+// without the interior proof (DeepInteriorProof.h) on the minibrot of
+// period 95 at limits of 12,150, 200,000 and 1,000,000, over every 16th
+// column (48th with --quick).
 
 #include "BenchFigures.h"
 #include "BenchViews.h"
@@ -283,6 +288,16 @@ struct SkipFigures {
     int redone[2] = {0, 0}, differing = 0, pixels = 0, columns = 0;
 };
 
+// Runs column x whole; returns the thread's processor time it took.
+double timeColumn(DeepColumnEscaper &escaper, const DeepView &view, int x, std::int32_t limit)
+{
+    const double start = threadSeconds();
+    escaper.start(view, x, 0, limit);
+    while (!escaper.finished())
+        escaper.advance(Escape::kSliceSteps);
+    return threadSeconds() - start;
+}
+
 void benchSkipping(const DeepBenchView &v, std::int32_t limit, int stride)
 {
     const mpfr_prec_t bits = v.cornerBits;
@@ -309,11 +324,7 @@ void benchSkipping(const DeepBenchView &v, std::int32_t limit, int stride)
              x += stride) {
             for (int k = 0; k < 2; ++k) {
                 DeepColumnEscaper &escaper = escapers[k];
-                const double start = threadSeconds();
-                escaper.start(view, x, 0, limit);
-                while (!escaper.finished())
-                    escaper.advance(Escape::kSliceSteps);
-                f.time[k] += threadSeconds() - start;
+                f.time[k] += timeColumn(escaper, view, x, limit);
                 f.run[k] += escaper.stepsRun();
                 f.redone[k] += escaper.pixelsRedone();
                 for (int y = 0; y < kImageSize; ++y) {
@@ -348,6 +359,52 @@ void benchSkippingTable(bool quick)
                             {&minibrot, 200000},   {&kViews[1], 100000},  {&minibrot, 1000000}};
     for (const SkipRow &row : rows)
         benchSkipping(*row.view, row.limit, quick ? 32 : 8);
+}
+
+// The fast path with and without the interior proof (DeepInteriorProof.h)
+// on the minibrot of period 95, every stride-th column, in blocks of
+// columns taking turns: the whole image's time each way (scaled up to 600
+// columns), their ratio, the pixels that do not escape, the share of them
+// proved, and the pixels whose steps differ (none may).
+void benchInterior(const DeepBenchView &v, std::int32_t limit, int stride)
+{
+    const mpfr_prec_t bits = v.cornerBits;
+    DeepView view(number(v.left, bits), number(v.right, bits), number(v.top, bits), number(v.bottom, bits),
+                  limit);
+    computeOrbit(view);
+    double time[2] = {0, 0};
+    int inside = 0, proved = 0, differing = 0, columns = 0;
+    DeepColumnEscaper escapers[2];
+    escapers[0].setInteriorProof(false);
+    std::vector<std::int32_t> steps(kImageSize);
+    for (int x = stride / 2; x < kImageSize; x += stride) {
+        for (int k = 0; k < 2; ++k) {
+            DeepColumnEscaper &escaper = escapers[k];
+            time[k] += timeColumn(escaper, view, x, limit);
+            for (int y = 0; y < kImageSize; ++y) {
+                if (k == 0) {
+                    steps[static_cast<std::size_t>(y)] = escaper.step(y);
+                    inside += escaper.step(y) == Escape::kNoEscape;
+                } else {
+                    differing += steps[static_cast<std::size_t>(y)] != escaper.step(y);
+                }
+            }
+        }
+        proved += escapers[1].pixelsProved();
+        ++columns;
+    }
+    const double scale = static_cast<double>(kImageSize) / columns;
+    std::printf("%-22s %8d %8.2f %8.2f %6.2f %7d %6.1f%% %5d\n", v.name, limit, time[0] * scale,
+                time[1] * scale, time[0] / time[1], inside, inside ? 100.0 * proved / inside : 0.0,
+                differing);
+}
+
+void benchInteriorTable(bool quick)
+{
+    std::printf("\n%-22s %8s %8s %8s %6s %7s %7s %5s\n", "interior proof (fast)", "limit", "off s", "on s",
+                "ratio", "inside", "proved", "diff");
+    for (const std::int32_t limit : {12150, 200000, 1000000})
+        benchInterior(kViews[4], limit, quick ? 48 : 16);
 }
 
 // A view at c = i about 7.6e-4001 wide: the orbit's slices at 13,400 bits.
@@ -386,14 +443,19 @@ void benchKernels(bool quick)
 
 int main(int argc, char **argv)
 {
-    bool quick = false, certainOnly = false, skippingOnly = false;
+    bool quick = false, certainOnly = false, skippingOnly = false, interiorOnly = false;
     for (int k = 1; k < argc; ++k) {
         quick |= std::strcmp(argv[k], "--quick") == 0;
         certainOnly |= std::strcmp(argv[k], "--certain") == 0;
         skippingOnly |= std::strcmp(argv[k], "--skipping") == 0;
+        interiorOnly |= std::strcmp(argv[k], "--interior") == 0;
     }
     X87Mode::setExtendedRoundToNearest();
     std::printf("%s, one thread\n\n", processorName().c_str());
+    if (interiorOnly) {
+        benchInteriorTable(quick);
+        return 0;
+    }
     if (skippingOnly) {
         benchSkippingTable(quick);
         return 0;
@@ -405,7 +467,9 @@ int main(int argc, char **argv)
     for (const DeepBenchView &view : kViews)
         benchCertainty(view, quick ? 32 : 8);
     benchCertainty(kChaoticView, quick ? 32 : 8);
-    if (!certainOnly)
+    if (!certainOnly) {
         benchSkippingTable(quick);
+        benchInteriorTable(quick);
+    }
     return 0;
 }

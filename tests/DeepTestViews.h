@@ -5,6 +5,7 @@
 // are computed, and the plain MPFR orbit that a pixel's error is measured
 // against.
 #include "MpfrReference.h"
+#include "deep/DeepColumnEscaper.h"
 #include "deep/DeepEscapeLoops.h"
 #include "deep/DeepView.h"
 #include "numeric/MpfrValue.h"
@@ -149,6 +150,18 @@ inline MpfrCornerTexts fetchCorners(std::vector<std::string> &texts, mpfr_prec_t
     rowLimit = limit;
     return cornersOf(texts, re.toLatin1().constData(), im.toLatin1().constData(), side.toLatin1().constData(),
                      shiftRe, shiftIm, bits);
+}
+
+// Runs column x of the size rows from firstY to its end and appends their
+// steps.
+inline void runColumn(DeepColumnEscaper &escaper, const DeepView &view, int x, int firstY, int size,
+                      std::int32_t limit, std::vector<std::int32_t> &steps)
+{
+    escaper.start(view, x, 0, limit, firstY, size);
+    while (!escaper.finished())
+        escaper.advance(Escape::kSliceSteps);
+    for (int y = 0; y < size; ++y)
+        steps.push_back(escaper.step(y));
 }
 
 // The reference's MPFR orbit Zh_0 .. Zh_last, recomputed with the

@@ -56,11 +56,7 @@ ColumnRun runBlock(const DeepView &view, const SkipTable *skips, int firstX, int
     escaper.setPath(DeepColumnEscaper::Path::Portable);
     escaper.setSkipTable(skips);
     for (int x = firstX; x < firstX + size; ++x) {
-        escaper.start(view, x, 0, limit, firstY, size);
-        while (!escaper.finished())
-            escaper.advance(Escape::kSliceSteps);
-        for (int y = 0; y < size; ++y)
-            result.steps.push_back(escaper.step(y));
+        runColumn(escaper, view, x, firstY, size, limit, result.steps);
         result.run += escaper.stepsRun();
         result.skipped += escaper.stepsSkipped();
         result.redone += escaper.pixelsRedone();

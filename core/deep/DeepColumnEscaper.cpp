@@ -106,6 +106,7 @@ void DeepColumnEscaper::refill(int lane)
 void DeepColumnEscaper::finish(int lane, std::int32_t result)
 {
     const int row = m_pixels[lane].row;
+    m_pixelsProved += m_pixels[lane].proof.proved;
     if (result == DeepEscapeLoops::kUnsure) {
         m_redo.start(*m_view, m_x, m_bandTop + row, m_feed.limit);
         m_redoRow = row;
@@ -164,6 +165,8 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_redoRow = -1;
     m_pixelsRedone = 0;
     m_pixelsTied = 0;
+    m_pixelsProved = 0;
+    m_feed.interiorProof = m_interiorProof;
     m_nextRow = std::clamp(firstRow, 0, m_rows);
     m_stepsRun = 0;
     m_stepsSkipped = 0;
@@ -183,10 +186,12 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
         std::uint64_t steps = 0;
         if (m_redoRow >= 0) {
             steps = advanceRedo(stepBudget);
+        } else if (const int lane = laneDueForProof(); lane >= 0) {
+            steps = advanceProof(lane, stepBudget);
         } else if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0 && m_laneSetUp[0] &&
                    m_laneSetUp[1]) {
-            const std::int32_t rounds = static_cast<std::int32_t>(
-                std::min<std::uint64_t>(std::max<std::uint64_t>(stepBudget / 2, 1), INT32_MAX));
+            const std::int32_t rounds = static_cast<std::int32_t>(std::min<std::uint64_t>(
+                std::max<std::uint64_t>(std::min(stepBudget, stepsToProof()) / 2, 1), INT32_MAX));
             const std::int32_t before = m_pixels[0].i + m_pixels[1].i;
             for (int k = 0; k < 2; ++k)
                 X87Bound::load(m_lanes[k], m_pixels[k]);
@@ -215,8 +220,9 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
                 m_pixels[0].row >= 0 && (m_pixels[1].row < 0 || m_pixels[0].row < m_pixels[1].row) ? 0 : 1;
             Pixel &pixel = m_pixels[lane];
             const DeepPixel before = pixel;
-            const std::int32_t result = m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed, stepBudget)
-                                                : DeepEscapeLoops::runPortable(pixel, m_feed, stepBudget);
+            const std::int32_t result =
+                m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed, std::min(stepBudget, stepsToProof()))
+                        : DeepEscapeLoops::runPortable(pixel, m_feed, stepBudget);
             const auto skipped = static_cast<std::uint64_t>(pixel.skipped - before.skipped);
             steps = static_cast<std::uint64_t>(pixel.i - before.i) - skipped +
                     static_cast<std::uint64_t>(pixel.jumps - before.jumps) * DeepEscapeLoops::kJumpCost;
@@ -229,4 +235,40 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
         updateRowsDone();
     }
     return m_rowsDone;
+}
+
+// The x87 loops do not carry a proof's disk: a pixel whose attempts are due
+// runs them in the portable loop, and goes back when the window closes.
+int DeepColumnEscaper::laneDueForProof() const
+{
+    if (!m_pairs || !m_feed.interiorProof)
+        return -1;
+    for (int lane = 0; lane < 2; ++lane)
+        if (m_pixels[lane].row >= 0 && m_pixels[lane].proof.isDue(m_pixels[lane].i))
+            return lane;
+    return -1;
+}
+
+// Steps the x87 loops may run before a pixel's attempts are due (at least
+// 2: one round).
+std::uint64_t DeepColumnEscaper::stepsToProof() const
+{
+    std::uint64_t steps = UINT64_MAX;
+    if (m_feed.interiorProof)
+        for (const Pixel &pixel : m_pixels)
+            if (pixel.row >= 0)
+                steps = std::min<std::uint64_t>(steps, 2 * static_cast<std::uint64_t>(std::max(
+                                                               pixel.proof.due - pixel.i, std::int32_t{1})));
+    return steps;
+}
+
+std::uint64_t DeepColumnEscaper::advanceProof(int lane, std::uint64_t stepBudget)
+{
+    Pixel &pixel = m_pixels[lane];
+    const std::int32_t before = pixel.i;
+    const std::int32_t result = DeepEscapeLoops::runPortable(pixel, m_feed, stepBudget, true);
+    const auto steps = static_cast<std::uint64_t>(pixel.i - before);
+    if (result != DeepEscapeLoops::kStillRunning)
+        finish(lane, result);
+    return steps;
 }

@@ -78,6 +78,11 @@ public:
     // start().
     void setSkipTable(const SkipTable *table) { m_skips = table; }
 
+    // Proves long-running pixels interior where it can, ending them as at
+    // the limit (DeepInteriorProof.h); on by default. Takes effect at the
+    // next start().
+    void setInteriorProof(bool on) { m_interiorProof = on; }
+
     // Starts (or restarts) column x at firstRow with the given limit. The
     // view must cover the limit (DeepView::covers: its orbit is finished
     // and long enough; after a raised limit, DeepView::setLimit and advance
@@ -110,6 +115,9 @@ public:
     int pixelsRedone() const { return m_pixelsRedone; }
     int pixelsTied() const { return m_pixelsTied; }
 
+    // Pixels of this column proved never to escape since start().
+    int pixelsProved() const { return m_pixelsProved; }
+
     // What one MPFR step of a redo counts in the step budget: about its
     // time against an extended step's at a few hundred bits, so that a
     // slice stays as short with redos in it.
@@ -125,6 +133,9 @@ private:
     void finish(int lane, std::int32_t result);
     void updateRowsDone();
     std::uint64_t advanceRedo(std::uint64_t stepBudget);
+    int laneDueForProof() const;
+    std::uint64_t stepsToProof() const;
+    std::uint64_t advanceProof(int lane, std::uint64_t stepBudget);
 
     Path m_path = Path::Fast;
     const SkipTable *m_skips = nullptr;
@@ -135,6 +146,8 @@ private:
     DeepRedo m_redo;
     int m_redoRow = -1;
     int m_pixelsRedone = 0, m_pixelsTied = 0;
+    bool m_interiorProof = true;
+    int m_pixelsProved = 0;
     // The pixels in flight (row -1: none). Fast runs two side by side,
     // Portable one, in lane 0.
     Pixel m_pixels[2];

@@ -11,6 +11,8 @@
 namespace {
 
 using DeepEscapeLoops::kJumpCost;
+using DeepEscapeLoops::kStillRunning;
+using DeepEscapeLoops::kUnsure;
 
 // The jump for a pixel at orbit index n (n - 1 a multiple of the shortest
 // jump's steps), whose exact offset is within rho of its own and whose
@@ -38,10 +40,6 @@ const SkipTable::Jump *longestJump(const SkipTable &skips, std::int32_t n, long 
     return longest;
 }
 
-} // namespace
-
-namespace DeepEscapeLoops {
-
 // The jump (SkipTable.h). The pixel's offset d_n is within e_n of the exact
 // one, delta_n, so |delta_n| <= rho = a_n (1 + 2^-62) + e_n (a_n = |Re d| +
 // |Im d| rounds down by at most 2^-64 of itself); a jump whose radius
@@ -59,7 +57,12 @@ namespace DeepEscapeLoops {
 // factor 1 + 2^-60 on the whole covers with the sum's own roundings). The
 // jump decides nothing: the bound on |zc_{n+k}| that the next step needs
 // comes from the test at n + k as after a single step.
-std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps)
+// The loop itself; kProving carries the disk of the pixel's proof beside
+// its bound (DeepInteriorProof.h), without jumps, and returns when the
+// window of attempts closes. Without it, the loop returns once the steps
+// run reach pause (give or take a jump).
+template <bool kProving>
+std::int32_t runSteps(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps, std::int32_t pause)
 {
     using Point = ReferenceOrbit::Point;
     const Point *orbit = feed.orbit;
@@ -74,7 +77,10 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     std::int32_t n = pixel.n, i = pixel.i, skipped = pixel.skipped, jumps = pixel.jumps;
     // The budget's end, in steps run: a jump moves it on by the steps it
     // skips less its cost.
-    std::int64_t budgetEnd = i + static_cast<std::int64_t>(std::min<std::uint64_t>(maxSteps, INT32_MAX));
+    std::int64_t budgetEnd =
+        std::min<std::int64_t>(i + static_cast<std::int64_t>(std::min<std::uint64_t>(maxSteps, INT32_MAX)),
+                               kProving ? INT64_MAX : pause);
+    DeepInteriorProof::Attempt &attempt = pixel.proof;
     const SkipTable *skips = feed.skips;
     const long double dcSize = std::fabs(dcr) + std::fabs(dci);
     std::int32_t result = kStillRunning;
@@ -84,6 +90,7 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     // extended state they capture would go through memory at every step
     // (the loop ran at two thirds of its speed).
     long double d2 = 0, a = 0, b = 0;
+    bool windowClosed = false;
     const auto test = [&](long double nr, long double ni) __attribute__((always_inline))
     {
         d2 = nr * nr + ni * ni;
@@ -110,10 +117,17 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
             result = i;
             return false;
         }
+        if constexpr (kProving) {
+            if (attempt.hasDisk() ? !DeepInteriorProof::staysInside(excess, spread, size, attempt.radius)
+                                  : !DeepInteriorProof::mayWait(attempt, i)) {
+                attempt.close(i);
+                windowClosed = true;
+            }
+        }
         bool rebase = n == last;
-        if (!rebase && excess + DeepEscape::kRebaseFour < d2) {
+        if (!rebase && excess + DeepEscape::kRebaseFour < (kProving ? 4 * d2 : d2)) {
             const long double zr = wr * 0.5L + nr, zi = wi * 0.5L + ni;
-            rebase = zr * zr + zi * zi < d2;
+            rebase = zr * zr + zi * zi < (kProving ? 4 * d2 : d2);
         }
         if (rebase) {
             error += DeepCertainty::rebaseSpread(a, b);
@@ -123,6 +137,15 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
             n = 0;
             wr = 0; // 2 Z_0
             wi = 0;
+            if (kProving && !windowClosed) {
+                const DeepInteriorProof::Outcome outcome =
+                    DeepInteriorProof::atRebase(attempt, dr, di, error, DeepCertainty::rebaseSpread(a, b), i);
+                if (outcome == DeepInteriorProof::Outcome::Proved) {
+                    result = Escape::kNoEscape;
+                    return false;
+                }
+                windowClosed |= outcome == DeepInteriorProof::Outcome::Closed;
+            }
         } else {
             dr = nr;
             di = ni;
@@ -132,7 +155,7 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
             result = Escape::kNoEscape;
             return false;
         }
-        return i < budgetEnd;
+        return i < budgetEnd && !windowClosed;
     };
     // A test the x87 code left pending (DeepPixel::testPending) is taken
     // first, before any jump or step.
@@ -148,7 +171,7 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
                 break;
             continue;
         }
-        if (skips && n > 0 && ((n - 1) & ((1 << SkipTable::kFirstLevel) - 1)) == 0) {
+        if (!kProving && skips && n > 0 && ((n - 1) & ((1 << SkipTable::kFirstLevel) - 1)) == 0) {
             const long double ownSize = std::fabs(dr) + std::fabs(di);
             const long double rho = ownSize * (1 + 0x1p-62L) + error;
             std::int32_t steps = 0;
@@ -180,6 +203,11 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
                 continue;
             }
         }
+        if constexpr (kProving) {
+            if (attempt.hasDisk())
+                attempt.radius = DeepCertainty::nextError(attempt.radius, size, std::fabs(dr) + std::fabs(di),
+                                                          std::fabs(wr) + std::fabs(wi), floor);
+        }
         error = DeepCertainty::nextError(error, size, std::fabs(dr) + std::fabs(di),
                                          std::fabs(wr) + std::fabs(wi), floor);
         const long double tr = wr + dr, ti = wi + di;
@@ -202,7 +230,32 @@ std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t m
     pixel.jumps = jumps;
     // The steps run: i counts them, but for the escaping one.
     pixel.i = result < 0 ? i : i + 1;
+    attempt.carriedTo = pixel.i;
     return result;
+}
+
+} // namespace
+
+namespace DeepEscapeLoops {
+
+std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps, bool endWithAttempt)
+{
+    if (!feed.interiorProof)
+        return runSteps<false>(pixel, feed, maxSteps, INT32_MAX);
+    DeepInteriorProof::Attempt &attempt = pixel.proof;
+    for (;;) {
+        const std::int32_t steps = pixel.i, skipped = pixel.skipped, jumps = pixel.jumps;
+        const bool proving = attempt.isDue(pixel.i);
+        if (proving)
+            attempt.openAt(pixel.i);
+        const std::int32_t result = proving ? runSteps<true>(pixel, feed, maxSteps, INT32_MAX)
+                                            : runSteps<false>(pixel, feed, maxSteps, attempt.due);
+        const std::uint64_t cost = static_cast<std::uint64_t>(pixel.i - steps - (pixel.skipped - skipped)) +
+                                   static_cast<std::uint64_t>(pixel.jumps - jumps) * kJumpCost;
+        maxSteps -= std::min(maxSteps, cost);
+        if (result != kStillRunning || maxSteps == 0 || (endWithAttempt && !attempt.isDue(pixel.i)))
+            return result;
+    }
 }
 
 } // namespace DeepEscapeLoops

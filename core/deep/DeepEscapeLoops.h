@@ -30,7 +30,13 @@ inline constexpr std::int64_t kJumpCost = 4;
 // table admits the pixel, and adds each jump's error to the bound; its
 // results are those it gives without, wherever both are certain. maxSteps
 // counts each jump as kJumpCost steps.
-std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps);
+// With feed.interiorProof it also tries, from the pixel's proof's due step
+// on, to prove that the pixel never escapes (DeepInteriorProof.h), and
+// returns Escape::kNoEscape at once where it does; with endWithAttempt it
+// returns (kStillRunning, unless the pixel ended) when the window of
+// attempts closes, so that a faster loop can take the pixel on.
+std::int32_t runPortable(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps,
+                         bool endWithAttempt = false);
 
 // Hand-scheduled x87 code, where the target has it (hasX87()); otherwise
 // runPortable. It carries the bound in doubles beside its chain and leaves

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deep/DeepInteriorProof.h"
 #include "deep/ReferenceOrbit.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct DeepPixel {
     // bound cannot settle it (DeepCertainty.h): d, n and error are then
     // those after the step, and the escape test at n is still to be made.
     bool testPending = false;
+    // The attempts to prove that it never escapes (DeepInteriorProof.h).
+    DeepInteriorProof::Attempt proof;
 };
 
 // What the loop reads.
@@ -40,6 +43,9 @@ struct DeepFeed {
     // The jumps the portable loop may take along the orbit; null: single
     // steps only.
     const SkipTable *skips = nullptr;
+    // Whether the portable loop tries to prove long-running pixels
+    // interior (DeepInteriorProof.h).
+    bool interiorProof = false;
 };
 
 namespace DeepEscape {

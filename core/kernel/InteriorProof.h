@@ -33,14 +33,10 @@
 // the period and the radius tried are guesses from the orbit; a wrong guess
 // makes the proof fail, never succeed wrongly.
 //
-// The deep path (DeepColumnEscaper.h) is not covered. Its step is not one
-// map iterated: the offset's step at index n uses the stored, rounded
-// reference point Z_n, and rebasing moves a pixel to another index by a
-// comparison of rounded values. A disk returning into itself after p steps
-// proves nothing there unless the index returns too, which happens only
-// across rebases to the orbit's start; the proof would have to carry every
-// point of the disk through the same rebasing decisions and the deep escape
-// test's own roundings, which this module does not attempt.
+// The deep path has its own proof (deep/DeepInteriorProof.h): its step is
+// not one map iterated, since the offset's step at index n uses the stored,
+// rounded reference point Z_n, so it proves a disk about the exact map, as
+// carried by the deep error bound, between two rebases to the orbit's start.
 namespace InteriorProof {
 
 // The pixel's constants as the kernel holds them.
