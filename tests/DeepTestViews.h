@@ -171,11 +171,12 @@ inline std::pair<std::vector<MpfrValue>, std::vector<MpfrValue>> referenceOrbitO
     return orbit;
 }
 
-// The MPFR loop's steps for the size x size block from (firstX, firstY),
-// column by column, at the reference precision and at twice it.
+// The MPFR loop's steps for the size x size block from (firstX, firstY) of
+// the width x height image, column by column, at the reference precision
+// and at twice it.
 inline void mpfrBlock(const MpfrCornerTexts &corners, int firstX, int firstY, int size, std::int32_t limit,
                       mpfr_prec_t precision, std::vector<std::int32_t> &reference,
-                      std::vector<std::int32_t> &doubled)
+                      std::vector<std::int32_t> &doubled, int width = 600, int height = 600)
 {
     const std::size_t pixels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
     reference.assign(pixels, 0);
@@ -184,8 +185,8 @@ inline void mpfrBlock(const MpfrCornerTexts &corners, int firstX, int firstY, in
     const auto work = [&] {
         for (std::size_t k = next++; k < pixels; k = next++) {
             const int x = firstX + static_cast<int>(k) / size, y = firstY + static_cast<int>(k) % size;
-            reference[k] = mpfrReferenceStep(corners, x, y, limit, precision);
-            doubled[k] = mpfrReferenceStep(corners, x, y, limit, 2 * precision);
+            reference[k] = mpfrReferenceStep(corners, x, y, limit, precision, width, height);
+            doubled[k] = mpfrReferenceStep(corners, x, y, limit, 2 * precision, width, height);
         }
     };
     std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
