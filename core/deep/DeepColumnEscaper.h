@@ -92,7 +92,9 @@ public:
 
     // The portable loop's single step costs some 3.5 times the pair's step
     // of a pixel (DeepBench --certain: 13 to 24 M/s against 60 to 100), so
-    // jumps pay where they cover about that many steps a unit of work.
+    // jumps pay where they cover about that many steps a unit of work; 3
+    // ran faster than 2 or 5 beside Misiurewicz points and minibrots
+    // (DeepBench --engine), where the windows that pay pay by far.
     static constexpr std::int64_t kJumpsPay = 3;
     static constexpr std::int64_t kJumpWindow = 64;
     static constexpr std::int32_t kPairSteps = 64;
