@@ -163,21 +163,25 @@ const char *const kNeedle[] = {"-1.5436890126920763615708559718017479865252",
                                "-1.5436890126920763615708559718017479865251", "5e-41", "-5e-41"};
 constexpr std::int32_t kNeedleLimit = 4000;
 
-// The four corners of the view as decimal texts with a full stop, near
-// the corners cornersOf() gives (DeepTestViews.h): what a user types.
-QStringList decimalCorners(const char *re, const char *im, const char *side, double shiftRe, double shiftIm)
+// The four corners as decimal texts with a full stop, near the exact
+// ones DeepTestViews.h gives: what a user types.
+QStringList decimalCorners(const MpfrCornerTexts &corners)
 {
-    std::vector<std::string> hex;
-    const MpfrCornerTexts corners = DeepTestViews::cornersOf(hex, re, im, side, shiftRe, shiftIm, 500);
     QStringList texts;
     for (const char *text : {corners.left, corners.right, corners.top, corners.bottom}) {
-        const MpfrValue value = DeepTestViews::read(text, 500);
+        const MpfrValue value = DeepTestViews::read(text, corners.cornerPrecision);
         char *decimal = nullptr;
         mpfr_asprintf(&decimal, "%.100Rf", value.get());
         texts << QString::fromLatin1(decimal);
         mpfr_free_str(decimal);
     }
     return texts;
+}
+
+QStringList decimalCorners(const char *re, const char *im, const char *side, double shiftRe, double shiftIm)
+{
+    std::vector<std::string> hex;
+    return decimalCorners(DeepTestViews::cornersOf(hex, re, im, side, shiftRe, shiftIm, 500));
 }
 
 ViewFields fieldsOf(const QStringList &texts, std::int32_t limit)
@@ -546,18 +550,13 @@ void RenderEngineTest::deepPixelsJumpToTheMpfrPicture_data()
 // renders are the same picture.
 void RenderEngineTest::deepPixelsJumpToTheMpfrPicture()
 {
-    QFETCH(QString, re);
-    QFETCH(QString, im);
-    QFETCH(QString, side);
-    QFETCH(double, shiftRe);
-    QFETCH(double, shiftIm);
-    QFETCH(int, limit);
     QFETCH(unsigned, threads);
     QFETCH(DeepColumnEscaper::Path, path);
     QFETCH(QString, separator);
     constexpr int kSide = 24;
-    const QStringList texts =
-        decimalCorners(qPrintable(re), qPrintable(im), qPrintable(side), shiftRe, shiftIm);
+    std::vector<std::string> hex;
+    std::int32_t limit = 0;
+    const QStringList texts = decimalCorners(DeepTestViews::fetchCorners(hex, 500, limit));
     setDecimalSeparator(separator.toStdString());
     const ViewFields fields = fieldsOf(texts, limit);
     RenderWorkers workers(threads);
