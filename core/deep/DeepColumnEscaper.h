@@ -96,7 +96,11 @@ public:
     // ran faster than 2 or 5 beside Misiurewicz points and minibrots
     // (DeepBench --engine), where the windows that pay pay by far.
     static constexpr std::int64_t kJumpsPay = 3;
-    static constexpr std::int64_t kJumpWindow = 64;
+    // Short, so that a window that fails costs the pair little: 32 ran
+    // beside the seahorse valley's Misiurewicz point at 1e-20 (where jumps
+    // pay only at the orbit's start) 5 to 25 % faster than 64, and as fast
+    // about a minibrot.
+    static constexpr std::int64_t kJumpWindow = 32;
     static constexpr std::int32_t kPairSteps = 64;
     static constexpr int kMostBackOffs = 8;
     static constexpr long double kProbeGrowth = 4;
