@@ -3,7 +3,7 @@
 // orbit's share of a deep image's time, the longest orbit slice and the
 // process's peak memory.
 //
-//   DeepBench [--quick] [--certain] [--skipping] [--interior]
+//   DeepBench [--quick] [--certain] [--skipping] [--interior] [--engine]
 //
 // Each deep view is paired with a shallow view of the same limit whose
 // pixels run a number of steps of the same order (the kernel's rate hardly
@@ -34,13 +34,28 @@
 // without the interior proof (DeepInteriorProof.h) on the minibrot of
 // period 95 at limits of 12,150, 200,000 and 1,000,000, over every 16th
 // column (48th with --quick).
+//
+// A fifth table (alone with --engine) renders whole pictures through the
+// render engine, as the window, --render and --zoom do, on the fast path
+// with skipping off and on, on 8 threads and on 1, in turns within one run:
+// wall-clock seconds scaled to 600 x 600 (the slowest rows render a smaller
+// picture of the same view: the side column), their ratio, the steps
+// jumped over against those run without jumps (estimated from the
+// escapers' count on every 8th column), the pixels redone each way, the
+// pixels that differ (none may but ties), and the table's build time and
+// size beside the orbit's.
 
 #include "BenchFigures.h"
 #include "BenchViews.h"
 #include "deep/DeepColumnEscaper.h"
 #include "deep/SkipTable.h"
+#include "engine/RenderEngine.h"
+#include "engine/RenderWorkers.h"
 #include "kernel/ColumnEscaper.h"
 #include "numeric/X87Mode.h"
+#include "text/DecimalSeparator.h"
+
+#include <chrono>
 
 #include <algorithm>
 #include <cstdint>
@@ -50,6 +65,8 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -405,6 +422,128 @@ void benchInteriorTable(bool quick)
                 "ratio", "inside", "proved", "diff");
     for (const std::int32_t limit : {12150, 200000, 1000000})
         benchInterior(kViews[4], limit, quick ? 48 : 16);
+// What the bench takes from a render: the steps of its pixels, the
+// counts the columns hand on, and its wall-clock time.
+class BenchHooks : public RenderHooks {
+public:
+    explicit BenchHooks(int side) : m_side(side), colours(static_cast<std::size_t>(side) * side) {}
+
+    Pace pace(int, int) override { return {}; }
+    void pixelsReady(int x, int firstRow, int rows, const Rgb *c) override
+    {
+        for (int k = 0; k < rows; ++k)
+            colours[static_cast<std::size_t>((firstRow + k) * m_side + x)] =
+                c[k].r << 16 | c[k].g << 8 | c[k].b;
+    }
+    void deepColumnRedone(int, const RedoCount &count) override { counted += count; }
+
+    int m_side;
+    std::vector<std::int32_t> colours;
+    RedoCount counted;
+};
+
+struct EngineRow {
+    const DeepBenchView *view;
+    std::int32_t limit;
+    int side; // of the picture rendered
+};
+
+struct EngineRun {
+    double seconds = 0;
+    RedoCount counted;
+    std::vector<std::int32_t> colours;
+};
+
+EngineRun renderThrough(RenderWorkers &workers, const ParsedView &view, int side, bool skipping)
+{
+    RenderSettings settings{side, side, side};
+    settings.deepSkipping = skipping;
+    BenchHooks hooks(side);
+    const auto start = std::chrono::steady_clock::now();
+    render(workers, view, settings, hooks);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return {took.count(), hooks.counted, std::move(hooks.colours)};
+}
+
+// The steps the pixels of every 8th column run without jumps, and those
+// they skip with them on the fast path, by the escapers.
+struct SampledSteps {
+    double run = 0, skipped = 0;
+    int columns = 0;
+};
+
+SampledSteps stepsWithAndWithout(const DeepView &view, const SkipTable &table, std::int32_t limit)
+{
+    SampledSteps steps;
+    DeepColumnEscaper plain, jumping;
+    jumping.setSkipTable(&table);
+    for (int x = 4; x < view.width(); x += 8) {
+        plain.start(view, x, 0, limit);
+        plain.advance(UINT64_MAX);
+        jumping.start(view, x, 0, limit);
+        jumping.advance(UINT64_MAX);
+        steps.run += static_cast<double>(plain.stepsRun());
+        steps.skipped += static_cast<double>(jumping.stepsSkipped());
+        ++steps.columns;
+    }
+    return steps;
+}
+
+void benchEngineRow(const EngineRow &row, RenderWorkers (&workers)[2])
+{
+    const DeepBenchView &v = *row.view;
+    ViewFields fields;
+    fields.coordinates = {v.left, v.right, v.top, v.bottom};
+    fields.limit = row.limit;
+    const ParsedView parsed = parseView(fields);
+    const ParsedView::DeepCorners &c = *parsed.deep;
+    DeepView view(c.left, c.right, c.top, c.bottom, row.limit, ReferenceOrbit::kMaxStoredSteps, row.side,
+                  row.side);
+    computeOrbit(view);
+    SkipTable table(view);
+    const double start = threadSeconds();
+    while (!table.advance(DeepView::kOrbitSliceSteps)) {
+    }
+    const double tableTime = threadSeconds() - start;
+    const SampledSteps sampled = stepsWithAndWithout(view, table, row.limit);
+    const double allRun = sampled.run * view.width() / sampled.columns;
+    const double scale = static_cast<double>(kImageSize) * kImageSize / (row.side * row.side);
+    const double pixels = static_cast<double>(row.side) * row.side;
+    for (RenderWorkers &pool : workers) {
+        const EngineRun off = renderThrough(pool, parsed, row.side, false);
+        const EngineRun on = renderThrough(pool, parsed, row.side, true);
+        int differing = 0;
+        for (std::size_t k = 0; k < off.colours.size(); ++k)
+            differing += off.colours[k] != on.colours[k];
+        std::printf(
+            "%-22s %8d %4d %2u %8.2f %8.2f %6.2f %6.1f%% %6.1f%% %6.3f%% %6.3f%% %5d %7.1f %6.2f %6.2f\n",
+            v.name, row.limit, row.side, pool.threads(), off.seconds * scale, on.seconds * scale,
+            off.seconds / on.seconds, 100.0 * sampled.skipped / sampled.run,
+            100.0 * static_cast<double>(on.counted.stepsSkipped) / allRun,
+            100.0 * static_cast<double>(off.counted.redone) / pixels,
+            100.0 * static_cast<double>(on.counted.redone) / pixels, differing, 1e3 * tableTime,
+            static_cast<double>(table.storedBytes()) / (1 << 20),
+            static_cast<double>(view.orbit().storedBytes()) / (1 << 20));
+        std::fflush(stdout);
+    }
+}
+
+void benchEngineTable(bool quick)
+{
+    setDecimalSeparator(".");
+    RenderWorkers workers[2] = {RenderWorkers(8), RenderWorkers(1)};
+    std::printf("\n%-22s %8s %4s %2s %8s %8s %6s %7s %7s %7s %7s %5s %7s %6s %6s\n",
+                "skipping (engine, fast)", "limit", "side", "th", "off s", "on s", "ratio", "skipped",
+                "skipped", "redo", "redo", "diff", "table", "table", "orbit");
+    std::printf("%-22s %8s %4s %2s %8s %8s %6s %7s %7s %7s %7s %5s %7s %6s %6s\n", "", "", "", "", "", "", "",
+                "cols", "all", "off", "on", "", "ms", "MiB", "MiB");
+    const DeepBenchView &minibrot = kViews[4];
+    const int q = quick ? 2 : 1;
+    const EngineRow rows[] = {{&kSeahorse20, 17000, 600 / q}, {&kChaoticView, 7900, 600 / q},
+                              {&minibrot, 12150, 600 / q},    {&minibrot, 200000, 200 / q},
+                              {&kViews[1], 100000, 600 / q},  {&minibrot, 1000000, 80 / q}};
+    for (const EngineRow &row : rows)
+        benchEngineRow(row, workers);
 }
 
 // A view at c = i about 7.6e-4001 wide: the orbit's slices at 13,400 bits.
@@ -443,14 +582,20 @@ void benchKernels(bool quick)
 
 int main(int argc, char **argv)
 {
-    bool quick = false, certainOnly = false, skippingOnly = false, interiorOnly = false;
+    bool quick = false, certainOnly = false, skippingOnly = false, interiorOnly = false, engineOnly = false;
     for (int k = 1; k < argc; ++k) {
         quick |= std::strcmp(argv[k], "--quick") == 0;
         certainOnly |= std::strcmp(argv[k], "--certain") == 0;
         skippingOnly |= std::strcmp(argv[k], "--skipping") == 0;
         interiorOnly |= std::strcmp(argv[k], "--interior") == 0;
+        engineOnly |= std::strcmp(argv[k], "--engine") == 0;
     }
     X87Mode::setExtendedRoundToNearest();
+    if (engineOnly) {
+        std::printf("%s, %u threads here\n", processorName().c_str(), std::thread::hardware_concurrency());
+        benchEngineTable(quick);
+        return 0;
+    }
     std::printf("%s, one thread\n\n", processorName().c_str());
     if (interiorOnly) {
         benchInteriorTable(quick);

@@ -152,14 +152,15 @@ inline MpfrCornerTexts fetchCorners(std::vector<std::string> &texts, mpfr_prec_t
                      shiftRe, shiftIm, bits);
 }
 
-// Runs column x of the size rows from firstY to its end and appends their
-// steps.
+// Runs column x of the size rows from firstY to its end, in slices of
+// sliceSteps, and appends their steps.
 inline void runColumn(DeepColumnEscaper &escaper, const DeepView &view, int x, int firstY, int size,
-                      std::int32_t limit, std::vector<std::int32_t> &steps)
+                      std::int32_t limit, std::vector<std::int32_t> &steps,
+                      std::uint64_t sliceSteps = Escape::kSliceSteps)
 {
     escaper.start(view, x, 0, limit, firstY, size);
     while (!escaper.finished())
-        escaper.advance(Escape::kSliceSteps);
+        escaper.advance(sliceSteps);
     for (int y = 0; y < size; ++y)
         steps.push_back(escaper.step(y));
 }
@@ -184,11 +185,12 @@ inline std::pair<std::vector<MpfrValue>, std::vector<MpfrValue>> referenceOrbitO
     return orbit;
 }
 
-// The MPFR loop's steps for the size x size block from (firstX, firstY),
-// column by column, at the reference precision and at twice it.
+// The MPFR loop's steps for the size x size block from (firstX, firstY) of
+// the width x height image, column by column, at the reference precision
+// and at twice it.
 inline void mpfrBlock(const MpfrCornerTexts &corners, int firstX, int firstY, int size, std::int32_t limit,
                       mpfr_prec_t precision, std::vector<std::int32_t> &reference,
-                      std::vector<std::int32_t> &doubled)
+                      std::vector<std::int32_t> &doubled, int width = 600, int height = 600)
 {
     const std::size_t pixels = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
     reference.assign(pixels, 0);
@@ -197,8 +199,8 @@ inline void mpfrBlock(const MpfrCornerTexts &corners, int firstX, int firstY, in
     const auto work = [&] {
         for (std::size_t k = next++; k < pixels; k = next++) {
             const int x = firstX + static_cast<int>(k) / size, y = firstY + static_cast<int>(k) % size;
-            reference[k] = mpfrReferenceStep(corners, x, y, limit, precision);
-            doubled[k] = mpfrReferenceStep(corners, x, y, limit, 2 * precision);
+            reference[k] = mpfrReferenceStep(corners, x, y, limit, precision, width, height);
+            doubled[k] = mpfrReferenceStep(corners, x, y, limit, 2 * precision, width, height);
         }
     };
     std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));

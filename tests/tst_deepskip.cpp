@@ -12,12 +12,15 @@
 
 #include <cmath>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 using namespace DeepTestViews;
+
+Q_DECLARE_METATYPE(DeepColumnEscaper::Path)
 
 namespace {
 
@@ -47,16 +50,18 @@ struct ColumnRun {
     int redone = 0;
 };
 
-// The portable path's steps for the block, column by column.
+// The path's steps for the block, column by column, in slices of
+// sliceSteps.
 ColumnRun runBlock(const DeepView &view, const SkipTable *skips, int firstX, int firstY, int size,
-                   std::int32_t limit)
+                   std::int32_t limit, DeepColumnEscaper::Path path = DeepColumnEscaper::Path::Portable,
+                   std::uint64_t sliceSteps = Escape::kSliceSteps)
 {
     ColumnRun result;
     DeepColumnEscaper escaper;
-    escaper.setPath(DeepColumnEscaper::Path::Portable);
+    escaper.setPath(path);
     escaper.setSkipTable(skips);
     for (int x = firstX; x < firstX + size; ++x) {
-        runColumn(escaper, view, x, firstY, size, limit, result.steps);
+        runColumn(escaper, view, x, firstY, size, limit, result.steps, sliceSteps);
         result.run += escaper.stepsRun();
         result.skipped += escaper.stepsSkipped();
         result.redone += escaper.pixelsRedone();
@@ -137,6 +142,96 @@ private slots:
         QVERIFY(skippedShare >= leastSkipped);
         if (smallnessBits == 0)
             QVERIFY(skipping.redone <= plain.redone + 2);
+    }
+
+    // The fast path jumps where jumps pay and runs the x87 pair elsewhere
+    // (DeepColumnEscaper::setSkipTable): the MPFR loop's steps wherever it
+    // decides, the steps without jumps, and the same work whatever the
+    // slices, so that the picture and its time do not depend on how the
+    // columns are shared out.
+    void fastPathJumpsWherePaying_data()
+    {
+        addViewColumns();
+        QTest::addColumn<int>("firstX");
+        QTest::addColumn<int>("firstY");
+        QTest::addColumn<double>("leastSkipped"); // share of the steps
+
+        QTest::newRow("seahorse point, 1e-30")
+            << kSeahorseRe << kSeahorseIm << "1e-30" << 0.6 << -0.2 << 20000 << 464 << 530 << 0.1;
+        QTest::newRow("spiral centre, 1e-100")
+            << kDeepSpiralRe << kDeepSpiralIm << "1e-100" << 0.0 << 0.0 << 12000 << 250 << 50 << 0.5;
+        QTest::newRow("minibrot, 2e-49")
+            << kMinibrotRe << kMinibrotIm << "2e-49" << 0.3 << 0.1 << 12000 << 284 << 284 << 0.5;
+    }
+
+    void fastPathJumpsWherePaying()
+    {
+        QFETCH(int, firstX);
+        QFETCH(int, firstY);
+        QFETCH(double, leastSkipped);
+        using Path = DeepColumnEscaper::Path;
+        const int size = 24;
+        std::vector<std::string> texts;
+        std::int32_t limit = 0;
+        const MpfrCornerTexts corners = fetchCorners(texts, 500, limit);
+        const DeepView view = deepViewOf(corners, limit);
+        const SkipTable table = tableOf(view);
+        const ColumnRun plain = runBlock(view, nullptr, firstX, firstY, size, limit, Path::Fast);
+        const ColumnRun jumping = runBlock(view, &table, firstX, firstY, size, limit, Path::Fast);
+        std::vector<std::int32_t> reference, doubled;
+        mpfrBlock(corners, firstX, firstY, size, limit, view.precision(), reference, doubled);
+        for (std::size_t k = 0; k < doubled.size(); ++k)
+            if (reference[k] == doubled[k] && jumping.steps[k] != doubled[k])
+                QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, not %4")
+                                     .arg(firstX + static_cast<int>(k) / size)
+                                     .arg(firstY + static_cast<int>(k) % size)
+                                     .arg(jumping.steps[k])
+                                     .arg(doubled[k])));
+        QCOMPARE(jumping.steps, plain.steps);
+        const double skippedShare =
+            static_cast<double>(jumping.skipped) / static_cast<double>(jumping.skipped + jumping.run);
+        qInfo("%.1f %% of the steps skipped, %d redone (%d without)", 100 * skippedShare, jumping.redone,
+              plain.redone);
+        QVERIFY(skippedShare >= leastSkipped);
+        QVERIFY(jumping.redone <= plain.redone + 2);
+        // In slices of 37 steps and all at once: the same steps run and
+        // skipped.
+        for (const std::uint64_t slice : {std::uint64_t{37}, UINT64_MAX}) {
+            const ColumnRun sliced = runBlock(view, &table, firstX, firstY, size, limit, Path::Fast, slice);
+            QCOMPARE(sliced.steps, jumping.steps);
+            QCOMPARE(sliced.skipped, jumping.skipped);
+        }
+    }
+
+    // A table holds for its own view's offsets and orbit only: either path
+    // refuses another view's (here one a pixel to the side, whose orbit
+    // and offsets are others) and one not finished.
+    void foreignTableIsRefused_data()
+    {
+        QTest::addColumn<DeepColumnEscaper::Path>("path");
+        QTest::newRow("fast") << DeepColumnEscaper::Path::Fast;
+        QTest::newRow("portable") << DeepColumnEscaper::Path::Portable;
+    }
+
+    void foreignTableIsRefused()
+    {
+        QFETCH(DeepColumnEscaper::Path, path);
+        std::vector<std::string> texts;
+        const DeepView view =
+            deepViewOf(cornersOf(texts, kMinibrotRe, kMinibrotIm, "2e-49", 0.3, 0.1, 500), 2000);
+        const DeepView beside =
+            deepViewOf(cornersOf(texts, kMinibrotRe, kMinibrotIm, "2e-49", 0.3 + 1.0 / 600, 0.1, 500), 2000);
+        const SkipTable table = tableOf(beside);
+        SkipTable unfinished(view);
+        DeepColumnEscaper escaper;
+        escaper.setPath(path);
+        escaper.setSkipTable(&table);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, escaper.start(view, 0, 0, 2000));
+        escaper.setSkipTable(&unfinished);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, escaper.start(view, 0, 0, 2000));
+        const SkipTable own = tableOf(view);
+        escaper.setSkipTable(&own);
+        escaper.start(view, 0, 0, 2000);
     }
 
     // The bound must hold after every jump, as after every step: pixels of

@@ -5,8 +5,12 @@
 // before or after valuesTaken() as the window's history needs them; a deep
 // view's redone pixels handed on column by column, as the escapers count
 // them; a deep view's work kept and taken again by the renders after it,
-// their pictures those they have without it.
+// their pictures those they have without it; its pixels jumping along the
+// orbit on either path, with the picture of the plain MPFR loop and of the
+// render without jumps, also once the limit rose past the orbit, and
+// abandonment while the jumps' table is built.
 
+#include "DeepTestViews.h"
 #include "base/Errors.h"
 #include "helpers/EscapersRedone.h"
 
@@ -24,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -219,6 +224,39 @@ DeepDraw drawnAnew(RenderWorkers &workers, const ViewFields &fields, int side)
     return drawDeep(workers, fields, side, empty);
 }
 
+// The four corners as decimal texts with a full stop, near the exact
+// ones DeepTestViews.h gives: what a user types.
+QStringList decimalCorners(const MpfrCornerTexts &corners)
+{
+    QStringList texts;
+    for (const char *text : {corners.left, corners.right, corners.top, corners.bottom}) {
+        const MpfrValue value = DeepTestViews::read(text, corners.cornerPrecision);
+        char *decimal = nullptr;
+        mpfr_asprintf(&decimal, "%.100Rf", value.get());
+        texts << QString::fromLatin1(decimal);
+        mpfr_free_str(decimal);
+    }
+    return texts;
+}
+
+QStringList decimalCorners(const char *re, const char *im, const char *side, double shiftRe, double shiftIm)
+{
+    std::vector<std::string> hex;
+    return decimalCorners(DeepTestViews::cornersOf(hex, re, im, side, shiftRe, shiftIm, 500));
+}
+
+ViewFields fieldsOf(const QStringList &texts, std::int32_t limit)
+{
+    return fieldsOf(qPrintable(texts[0]), qPrintable(texts[1]), qPrintable(texts[2]), qPrintable(texts[3]),
+                    limit);
+}
+
+// The steps the deep pixels jumped over, as the columns handed them on.
+std::int64_t stepsSkipped(const Recorder &recorder)
+{
+    return totalRedone(recorder.redone).stepsSkipped;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DeepColumnEscaper::Path)
@@ -244,6 +282,10 @@ private slots:
     void abandonedDeepWorkIsTakenUp();
     void deepWorkCacheDropsTheLeastRecentlyUsed_data();
     void deepWorkCacheDropsTheLeastRecentlyUsed();
+    void deepPixelsJumpToTheMpfrPicture_data();
+    void deepPixelsJumpToTheMpfrPicture();
+    void raisedLimitJumpsAlongTheExtendedOrbit();
+    void abandonedWhileTheTableIsBuilt();
 };
 
 void RenderEngineTest::everyPixelOnceInOrder_data()
@@ -708,6 +750,174 @@ void RenderEngineTest::deepWorkCacheDropsTheLeastRecentlyUsed()
     for (int i = 0; i < 3; ++i)
         QVERIFY2(found(work[static_cast<std::size_t>(i)]) == stillKept[i], names[i]);
     QVERIFY(cache.storedBytes() <= twoViews);
+void RenderEngineTest::deepPixelsJumpToTheMpfrPicture_data()
+{
+    using Path = DeepColumnEscaper::Path;
+    DeepTestViews::addViewColumns();
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<Path>("path");
+    QTest::addColumn<QString>("separator");
+    using namespace DeepTestViews;
+    // A minibrot's neighbourhood, where most steps are skipped, and
+    // chaotic orbits beside a Misiurewicz point, where the bound is
+    // tightest against the decisions and jumps soon stop paying.
+    QTest::newRow("minibrot, fast, 1 thread, comma")
+        << kMinibrotRe << kMinibrotIm << "8e-51" << 7.0 << 2.0 << 12000 << 1u << Path::Fast << ",";
+    QTest::newRow("minibrot, fast, 3 threads, full stop")
+        << kMinibrotRe << kMinibrotIm << "8e-51" << 7.0 << 2.0 << 12000 << 3u << Path::Fast << ".";
+    QTest::newRow("seahorse point, fast, 3 threads")
+        << kSeahorseRe << kSeahorseIm << "4e-32" << 15.0 << -5.0 << 20000 << 3u << Path::Fast << ".";
+    QTest::newRow("minibrot, portable, 3 threads")
+        << kMinibrotRe << kMinibrotIm << "8e-51" << 7.0 << 2.0 << 12000 << 3u << Path::Portable << ",";
+}
+
+// Every pixel that the MPFR loop decides (the same step at its precision
+// and at twice it) has its step, with jumps as without them, and the two
+// renders are the same picture.
+void RenderEngineTest::deepPixelsJumpToTheMpfrPicture()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(DeepColumnEscaper::Path, path);
+    QFETCH(QString, separator);
+    constexpr int kSide = 24;
+    std::vector<std::string> hex;
+    std::int32_t limit = 0;
+    const QStringList texts = decimalCorners(DeepTestViews::fetchCorners(hex, 500, limit));
+    setDecimalSeparator(separator.toStdString());
+    const ViewFields fields = fieldsOf(texts, limit);
+    RenderWorkers workers(threads);
+    RenderSettings settings{kSide, kSide, kSide, std::chrono::milliseconds(1)};
+    settings.deepPath = path;
+    Recorder jumping(kSide, kSide), plain(kSide, kSide);
+    QVERIFY(render(workers, parseView(fields), settings, jumping));
+    settings.deepSkipping = false;
+    QVERIFY(render(workers, parseView(fields), settings, plain));
+    QVERIFY(stepsSkipped(jumping) > 0);
+    QCOMPARE(stepsSkipped(plain), 0);
+    QCOMPARE(jumping.colours, plain.colours);
+
+    const QByteArray left = texts[0].toLatin1(), right = texts[1].toLatin1(), top = texts[2].toLatin1(),
+                     bottom = texts[3].toLatin1();
+    const MpfrCornerTexts corners{left.constData(), right.constData(), top.constData(), bottom.constData(),
+                                  500};
+    const ParsedView parsed = parseView(fields);
+    const ParsedView::DeepCorners &c = *parsed.deep;
+    const mpfr_prec_t precision =
+        DeepView::referenceOf(c.left, c.right, c.top, c.bottom, kSide, kSide).precision;
+    std::vector<std::int32_t> reference, doubled;
+    DeepTestViews::mpfrBlock(corners, 0, 0, kSide, limit, precision, reference, doubled, kSide, kSide);
+    ColourScheme scheme(1, 2, 3);
+    int decided = 0;
+    std::set<std::int32_t> steps;
+    for (std::size_t k = 0; k < reference.size(); ++k) {
+        if (reference[k] != doubled[k])
+            continue;
+        const int x = static_cast<int>(k) / kSide, y = static_cast<int>(k) % kSide;
+        const std::int32_t expected =
+            doubled[k] == kMpfrReferenceNoEscape ? 0 : packed(scheme.colourOf(doubled[k], limit));
+        QCOMPARE(jumping.colours[static_cast<std::size_t>(y * kSide + x)], expected);
+        ++decided;
+        steps.insert(doubled[k]);
+    }
+    QVERIFY(decided >= kSide * kSide - 2);
+    QVERIFY(steps.size() >= 8);
+}
+
+// A limit raised past the orbit during a render with jumps: the extended
+// orbit gets a table of its own before any pixel jumps along it, and the
+// picture is the straight renders' (without jumps) on either side of the
+// pixel in progress.
+void RenderEngineTest::raisedLimitJumpsAlongTheExtendedOrbit()
+{
+    using namespace DeepTestViews;
+    // The minibrot's nucleus in the middle: the reference does not escape,
+    // and the raised limit extends its orbit.
+    const QStringList texts = decimalCorners(kMinibrotRe, kMinibrotIm, "2e-49", 0, 0);
+    setDecimalSeparator(".");
+    constexpr int kSide = 24, kLow = 2000, kHigh = 12000;
+    RenderSettings settings{kSide, kSide, kSide, std::chrono::milliseconds(0)};
+    RenderWorkers workers(3);
+    const auto straight = [&](std::int32_t limit) {
+        RenderSettings plain = settings;
+        plain.deepSkipping = false;
+        Recorder r(kSide, kSide);
+        render(workers, parseView(fieldsOf(texts, limit)), plain, r);
+        return r.colours;
+    };
+    const std::vector<std::int32_t> low = straight(kLow), high = straight(kHigh);
+    QVERIFY(firstDifference(low, high) >= 0);
+
+    Recorder recorder(kSide, kSide);
+    recorder.columnDoneAsks = true;
+    std::optional<int> from;
+    std::int64_t skippedBefore = 0;
+    recorder.answer = [&](int, int x, int y) -> RenderHooks::Pace {
+        const int column = y == RenderHooks::kNoPixel ? recorder.handedOn / kSide : x;
+        if (from || column < kSide / 3)
+            return {};
+        from = y == RenderHooks::kNoPixel ? column * kSide : x * kSide + y;
+        skippedBefore = stepsSkipped(recorder);
+        return {false, kHigh};
+    };
+    QVERIFY(render(workers, parseView(fieldsOf(texts, kLow)), settings, recorder));
+    QVERIFY(from);
+    QCOMPARE(recorder.orbitStarts, 2);
+    QVERIFY(skippedBefore > 0);
+    QVERIFY(stepsSkipped(recorder) > skippedBefore);
+    for (int x = 0; x < kSide; ++x)
+        for (int y = 0; y < kSide; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y * kSide + x);
+            QCOMPARE(recorder.colours[i], (x * kSide + y >= *from ? high : low)[i]);
+        }
+}
+
+// Abandoned between the table's slices: render() returns at once, with no
+// pixel handed on after it, on a first render and on a limit raised past
+// the orbit.
+void RenderEngineTest::abandonedWhileTheTableIsBuilt()
+{
+    using namespace DeepTestViews;
+    setDecimalSeparator(".");
+    // About the minibrot's nucleus the reference does not escape: a limit
+    // of 200,000 gives an orbit of as many steps and a table of some
+    // 200,000 merges, in many slices.
+    constexpr std::int32_t kLimit = 200000;
+    const QStringList texts = decimalCorners(kMinibrotRe, kMinibrotIm, "2e-49", 0, 0);
+    // The orbit's progress, which stays at its whole length while the
+    // table is built.
+    struct OrbitRecorder : Recorder {
+        using Recorder::Recorder;
+        std::int64_t done = 0;
+        int tablePaces = 0;
+        void orbitProgress(std::int64_t stepsDone, std::int32_t limit) override
+        {
+            done = stepsDone;
+            tablePaces += stepsDone >= limit;
+        }
+    };
+    for (const bool raised : {false, true})
+        for (const unsigned threads : {1u, 3u}) {
+            RenderWorkers workers(threads);
+            OrbitRecorder recorder(8, 8);
+            std::size_t eventsAtAbandon = 0;
+            int handedAtAbandon = -1;
+            recorder.answer = [&](int, int, int) -> RenderHooks::Pace {
+                if (raised && recorder.orbitStarts == 1)
+                    return {false, recorder.handedOn > 0 ? std::optional(kLimit) : std::nullopt};
+                if (recorder.tablePaces < 2)
+                    return {};
+                eventsAtAbandon = recorder.events.size();
+                handedAtAbandon = recorder.handedOn;
+                return {true, std::nullopt};
+            };
+            QVERIFY(!render(workers, parseView(fieldsOf(texts, raised ? 2000 : kLimit)),
+                            RenderSettings{8, 8, 8, std::chrono::milliseconds(0)}, recorder));
+            QCOMPARE(recorder.orbitStarts, raised ? 2 : 1);
+            QCOMPARE(recorder.tablePaces, 2);
+            QCOMPARE(recorder.events.size(), eventsAtAbandon);
+            QCOMPARE(recorder.handedOn, handedAtAbandon);
+            QVERIFY(raised ? handedAtAbandon > 0 : handedAtAbandon == 0);
+        }
 }
 
 QTEST_GUILESS_MAIN(RenderEngineTest)

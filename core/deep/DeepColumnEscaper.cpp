@@ -101,6 +101,7 @@ void DeepColumnEscaper::refill(int lane)
     if (m_nextRow < m_rows)
         pixel.row = m_nextRow++;
     m_laneSetUp[lane] = pixel.row >= 0 && m_pairs && X87Bound::setUp(m_lanes[lane], pixel, m_feed);
+    m_watches[lane] = JumpWatch{};
 }
 
 void DeepColumnEscaper::finish(int lane, std::int32_t result)
@@ -130,6 +131,111 @@ std::uint64_t DeepColumnEscaper::advanceRedo(std::uint64_t stepBudget)
     return (m_redo.stepsRun() - before) * kRedoStepCost;
 }
 
+// A fast-path lane's turns (setSkipTable): in the pair, or through the
+// portable loop with jumps while they pay.
+std::int64_t DeepColumnEscaper::workOf(const Pixel &pixel)
+{
+    return std::int64_t{pixel.i} - pixel.skipped + std::int64_t{pixel.jumps} * DeepEscapeLoops::kJumpCost;
+}
+
+void DeepColumnEscaper::startJumping(int lane)
+{
+    JumpWatch &watch = m_watches[lane];
+    watch.jumping = true;
+    watch.workAtStart = workOf(m_pixels[lane]);
+    watch.stepAtStart = m_pixels[lane].i;
+}
+
+// A guess, from the entry of the next index a 16-step jump may start from,
+// whether the table admits the pixel there: it picks only the loop the
+// pixel runs in (each jump's own checks decide what it may skip). The
+// offset may grow on the way to that index by up to kProbeGrowth.
+bool DeepColumnEscaper::jumpsLikely(const Pixel &pixel) const
+{
+    constexpr std::int64_t kSteps = std::int64_t{2} << SkipTable::kFirstLevel;
+    const SkipTable &table = *m_jumpFeed.skips;
+    const std::int64_t j = pixel.n == 0 ? 0 : (pixel.n - 1 + kSteps - 1) / kSteps;
+    const SkipTable::Jump *jump = table.levels() > 1 ? table.entry(1, j) : nullptr;
+    if (!jump)
+        return false;
+    const long double rho = (std::fabs(pixel.dr) + std::fabs(pixel.di)) * kProbeGrowth + pixel.error;
+    return rho <= jump->radius && jump->neglectedBound(rho) <= jump->aUp * pixel.error * table.errorShare();
+}
+
+// The lane that jumps with the lower row, or -1.
+int DeepColumnEscaper::jumpingLane() const
+{
+    int lane = -1;
+    for (int k = 0; k < 2; ++k)
+        if (m_pixels[k].row >= 0 && m_watches[k].jumping &&
+            (lane < 0 || m_pixels[k].row < m_pixels[lane].row))
+            lane = k;
+    return lane;
+}
+
+// One run of a lane that jumps, to the end of its window at most, and the
+// judgement there; returns the budget's steps it took. A run that ends
+// where the budget ends goes on from there in the next, and stops at the
+// first step or jump that completes the window's work, as one run would:
+// the windows do not depend on the slices.
+std::uint64_t DeepColumnEscaper::advanceJumping(int lane, std::uint64_t stepBudget)
+{
+    Pixel &pixel = m_pixels[lane];
+    JumpWatch &watch = m_watches[lane];
+    const std::int64_t workBefore = workOf(pixel);
+    const std::int32_t skippedBefore = pixel.skipped;
+    const std::int64_t windowLeft = std::max<std::int64_t>(kJumpWindow - (workBefore - watch.workAtStart), 1);
+    const std::int32_t result = DeepEscapeLoops::runPortable(
+        pixel, m_jumpFeed, std::min(stepBudget, static_cast<std::uint64_t>(windowLeft)));
+    const auto steps = static_cast<std::uint64_t>(workOf(pixel) - workBefore);
+    m_stepsSkipped += static_cast<std::uint64_t>(pixel.skipped - skippedBefore);
+    if (result != DeepEscapeLoops::kStillRunning) {
+        finish(lane, result);
+        return steps;
+    }
+    const std::int64_t work = workOf(pixel) - watch.workAtStart;
+    if (work < kJumpWindow)
+        return steps;
+    if (pixel.i - watch.stepAtStart >= kJumpsPay * work) {
+        watch.backOffs = 0;
+        startJumping(lane);
+    } else {
+        watch.jumping = false;
+        watch.pairUntil = std::int64_t{pixel.i} + kPairSteps;
+        watch.retryFrom = std::int64_t{pixel.i} + (std::int64_t{kPairSteps} << watch.backOffs);
+        watch.backOffs = std::min(watch.backOffs + 1, kMostBackOffs);
+    }
+    return steps;
+}
+
+// The pair's steps for a lane before its turn ends.
+std::uint64_t DeepColumnEscaper::stepsBeforeLook(int lane, std::uint64_t stepBudget) const
+{
+    if (!m_jumpFeed.skips)
+        return stepBudget;
+    const std::int64_t steps = m_watches[lane].pairUntil - m_pixels[lane].i;
+    return std::min(stepBudget, static_cast<std::uint64_t>(std::max<std::int64_t>(steps, 1)));
+}
+
+// A lane whose turn in the pair is over jumps again where the table looks
+// likely to admit it (and no failed window holds it off), and otherwise
+// takes another turn.
+void DeepColumnEscaper::endPairTurns()
+{
+    if (!m_jumpFeed.skips)
+        return;
+    for (int lane = 0; lane < 2; ++lane) {
+        JumpWatch &watch = m_watches[lane];
+        const Pixel &pixel = m_pixels[lane];
+        if (pixel.row < 0 || watch.jumping || pixel.i < watch.pairUntil)
+            continue;
+        if (pixel.i >= watch.retryFrom && !pixel.testPending && jumpsLikely(pixel))
+            startJumping(lane);
+        else
+            watch.pairUntil = std::int64_t{pixel.i} + kPairSteps;
+    }
+}
+
 // Rows go to the lanes in order, so every row before the lowest one still in
 // flight is final.
 void DeepColumnEscaper::updateRowsDone()
@@ -147,7 +253,7 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     if (!view.covers(limit))
         throw std::logic_error("the reference orbit does not cover the limit");
     // A table holds for its own view's offsets only.
-    if (m_path == Path::Portable && m_skips && (&m_skips->view() != &view || !m_skips->finished()))
+    if (m_skips && (&m_skips->view() != &view || !m_skips->finished()))
         throw std::logic_error("the skip table is not a finished one of this view");
     bandTop = std::clamp(bandTop, 0, view.height());
     m_rows = bandRows < 0 ? view.height() - bandTop : std::min(bandRows, view.height() - bandTop);
@@ -170,11 +276,15 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_nextRow = std::clamp(firstRow, 0, m_rows);
     m_stepsRun = 0;
     m_stepsSkipped = 0;
-    m_feed.skips = m_path == Path::Portable ? m_skips : nullptr;
     m_pairs = m_path == Path::Fast && DeepEscapeLoops::hasX87();
+    // Without the x87 loops, the fast path is the portable one.
+    m_feed.skips = m_pairs ? nullptr : m_skips;
+    m_jumpFeed = m_feed;
+    m_jumpFeed.skips = m_pairs ? m_skips : nullptr;
     refill(0);
     m_pixels[1] = Pixel{};
     m_laneSetUp[1] = false;
+    m_watches[1] = JumpWatch{};
     if (m_pairs)
         refill(1);
     updateRowsDone();
@@ -184,14 +294,22 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
 {
     while (m_rowsDone < m_rows && stepBudget > 0) {
         std::uint64_t steps = 0;
+        // A lane that jumps goes first: it soon ends its window, ready to
+        // pair again, or its pixel.
+        const int jumping = jumpingLane();
         if (m_redoRow >= 0) {
             steps = advanceRedo(stepBudget);
         } else if (const int lane = laneDueForProof(); lane >= 0) {
             steps = advanceProof(lane, stepBudget);
+        } else if (jumping >= 0) {
+            steps = advanceJumping(jumping, stepBudget);
         } else if (m_pairs && m_pixels[0].row >= 0 && m_pixels[1].row >= 0 && m_laneSetUp[0] &&
                    m_laneSetUp[1]) {
+            const std::uint64_t roundBudget = std::min(stepBudget, stepsToProof()) / 2;
             const std::int32_t rounds = static_cast<std::int32_t>(std::min<std::uint64_t>(
-                std::max<std::uint64_t>(std::min(stepBudget, stepsToProof()) / 2, 1), INT32_MAX));
+                std::max<std::uint64_t>(
+                    std::min(stepsBeforeLook(0, roundBudget), stepsBeforeLook(1, roundBudget)), 1),
+                INT32_MAX));
             const std::int32_t before = m_pixels[0].i + m_pixels[1].i;
             for (int k = 0; k < 2; ++k)
                 X87Bound::load(m_lanes[k], m_pixels[k]);
@@ -221,7 +339,8 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
             Pixel &pixel = m_pixels[lane];
             const DeepPixel before = pixel;
             const std::int32_t result =
-                m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed, std::min(stepBudget, stepsToProof()))
+                m_pairs ? DeepEscapeLoops::runX87(pixel, m_feed,
+                                                  stepsBeforeLook(lane, std::min(stepBudget, stepsToProof())))
                         : DeepEscapeLoops::runPortable(pixel, m_feed, stepBudget);
             const auto skipped = static_cast<std::uint64_t>(pixel.skipped - before.skipped);
             steps = static_cast<std::uint64_t>(pixel.i - before.i) - skipped +
@@ -230,6 +349,7 @@ int DeepColumnEscaper::advance(std::uint64_t stepBudget)
             if (result != DeepEscapeLoops::kStillRunning)
                 finish(lane, result);
         }
+        endPairTurns();
         m_stepsRun += steps;
         stepBudget -= std::min(stepBudget, steps);
         updateRowsDone();

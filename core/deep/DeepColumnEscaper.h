@@ -71,17 +71,43 @@ public:
     void setPath(Path path) { m_path = path; }
     Path path() const { return m_path; }
 
-    // Jumps along the orbit for the portable path (SkipTable.h): a finished
-    // table of the view the column is started on (start() throws
-    // std::logic_error otherwise), which must outlive the column's work;
-    // null (the default) runs single steps only. Takes effect at the next
-    // start().
+    // Jumps along the orbit (SkipTable.h): a finished table of the view the
+    // column is started on (start() throws std::logic_error otherwise),
+    // which must outlive the column's work; null (the default) runs single
+    // steps only. Takes effect at the next start().
+    //
+    // The portable path takes every jump the table admits. The fast path
+    // runs a pixel in the x87 pair in turns of kPairSteps steps; at the end
+    // of a turn, where a look at the table ahead of the pixel finds jumps
+    // likely, the pixel goes on through the portable loop with jumps, and
+    // is judged every kJumpWindow steps' worth of work there: where the
+    // window covered fewer than kJumpsPay steps a unit of work (a single
+    // step is one, a jump DeepEscapeLoops::kJumpCost), it goes back to the
+    // pair, and a window that failed holds off the next for kPairSteps
+    // steps, twice that after every further failure (up to 2^kMostBackOffs
+    // times). Every result is certain or the pixel is redone, so the choice
+    // changes no picture, only its time; it depends on the pixel's own
+    // steps, not on where the slices end.
     void setSkipTable(const SkipTable *table) { m_skips = table; }
 
     // Proves long-running pixels interior where it can, ending them as at
     // the limit (DeepInteriorProof.h); on by default. Takes effect at the
     // next start().
     void setInteriorProof(bool on) { m_interiorProof = on; }
+    // The portable loop's single step costs some 3.5 times the pair's step
+    // of a pixel (DeepBench --certain: 13 to 24 M/s against 60 to 100), so
+    // jumps pay where they cover about that many steps a unit of work; 3
+    // ran faster than 2 or 5 beside Misiurewicz points and minibrots
+    // (DeepBench --engine), where the windows that pay pay by far.
+    static constexpr std::int64_t kJumpsPay = 3;
+    // Short, so that a window that fails costs the pair little: 32 ran
+    // beside the seahorse valley's Misiurewicz point at 1e-20 (where jumps
+    // pay only at the orbit's start) 5 to 25 % faster than 64, and as fast
+    // about a minibrot.
+    static constexpr std::int64_t kJumpWindow = 32;
+    static constexpr std::int32_t kPairSteps = 64;
+    static constexpr int kMostBackOffs = 8;
+    static constexpr long double kProbeGrowth = 4;
 
     // Starts (or restarts) column x at firstRow with the given limit. The
     // view must cover the limit (DeepView::covers: its orbit is finished
@@ -137,9 +163,31 @@ private:
     std::uint64_t stepsToProof() const;
     std::uint64_t advanceProof(int lane, std::uint64_t stepBudget);
 
+    // A fast-path lane's turns (setSkipTable): whether it jumps, and its
+    // window's start there; otherwise the step its turn in the pair ends
+    // at, and the first at which it may jump again.
+    struct JumpWatch {
+        bool jumping = false;
+        std::int64_t workAtStart = 0;
+        std::int32_t stepAtStart = 0;
+        std::int64_t pairUntil = 0, retryFrom = 0;
+        int backOffs = 0;
+    };
+    static std::int64_t workOf(const Pixel &pixel);
+    void startJumping(int lane);
+    bool jumpsLikely(const Pixel &pixel) const;
+    int jumpingLane() const;
+    std::uint64_t advanceJumping(int lane, std::uint64_t stepBudget);
+    std::uint64_t stepsBeforeLook(int lane, std::uint64_t stepBudget) const;
+    void endPairTurns();
+
     Path m_path = Path::Fast;
     const SkipTable *m_skips = nullptr;
     Feed m_feed;
+    // m_feed with the table, for the lanes that jump (m_feed's x87 code and
+    // its hand-over take single steps).
+    Feed m_jumpFeed;
+    JumpWatch m_watches[2];
     const DeepView *m_view = nullptr;
     int m_x = 0, m_bandTop = 0;
     // The pixel being computed again (row -1: none); the lanes wait for it.

@@ -3,6 +3,7 @@
 #include "base/ImageGeometry.h"
 #include "deep/DeepColumnEscaper.h"
 #include "deep/DeepView.h"
+#include "deep/SkipTable.h"
 #include "engine/RedoCount.h"
 #include "kernel/ColumnEscaper.h"
 
@@ -29,6 +30,10 @@ public:
         // The deep view's inner loop: the fast one, or the portable one
         // that carries the error bound everywhere (DeepColumnEscaper.h).
         DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast;
+        // The jumps along the deep view's orbit (SkipTable.h), finished, or
+        // null: held as the view is, and read-only while anyone computes
+        // with it.
+        std::shared_ptr<const SkipTable> skips = nullptr;
     };
 
     // Starts (or restarts) column x at firstRow with the given limit. The
@@ -39,6 +44,7 @@ public:
         m_deep = view.deep != nullptr;
         if (m_deep) {
             m_deepEscaper.setPath(view.deepPath);
+            m_deepEscaper.setSkipTable(view.skips.get());
             m_deepEscaper.start(*view.deep, x, firstRow, limit, f.bandTop, f.bandRows);
         } else {
             m_escaper.start(Escape::column(x, view.dx, view.dy, view.left, view.top, f.width, f.height),
@@ -56,11 +62,13 @@ public:
     // The step of a row below what computeSlice() returned last.
     std::int32_t step(int y) const { return m_deep ? m_deepEscaper.step(y) : m_escaper.step(y); }
 
-    // The deep pixels computed again since start(); none on the extended
-    // path.
+    // The deep pixels computed again since start(), and the steps jumped
+    // over; none on the extended path.
     RedoCount redoCount() const
     {
-        return m_deep ? RedoCount{m_deepEscaper.pixelsRedone(), m_deepEscaper.pixelsTied()} : RedoCount{};
+        return m_deep ? RedoCount{m_deepEscaper.pixelsRedone(), m_deepEscaper.pixelsTied(),
+                                  static_cast<std::int64_t>(m_deepEscaper.stepsSkipped())}
+                      : RedoCount{};
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/RenderEngine.h"
 
 #include "deep/DeepView.h"
+#include "deep/SkipTable.h"
 #include "engine/ColumnCursor.h"
 #include "engine/DeepWorkCache.h"
 #include "kernel/EscapeKernel.h"
@@ -41,8 +42,10 @@ private:
     void handOn(const ColumnCursor &cursor, int x, const ImageFrame &band, int first, int done);
     bool paceDue() const { return Clock::now() - m_lastPace >= m_settings.paceInterval; }
     bool pace(int x, int y);
-    bool completeOrbit(DeepView &deep, std::int32_t limit);
+    bool completeOrbit(DeepView &deep, std::int32_t limit, std::shared_ptr<SkipTable> &table);
     bool advanceOrbit(DeepView &deep);
+    bool buildSkipTable(const DeepView &deep, std::int32_t limit, std::shared_ptr<SkipTable> &table);
+    bool paceOrbit(const DeepView &deep, std::int32_t limit);
     bool coverLimit(std::int32_t limit);
     std::shared_ptr<DeepView> deepViewOf(const ParsedView::DeepCorners &corners);
     void keepDeepWork(const std::shared_ptr<DeepView> &deep, const std::shared_ptr<SkipTable> &table);
@@ -59,7 +62,9 @@ private:
     // computes with it hold it too.
     RenderWorkers::View m_workView;
     std::shared_ptr<DeepView> m_deep;
-    // m_deep's table of jumps, kept with it; null until one is built.
+    // The jumps along m_deep's orbit, made for it (or kept with it) and
+    // replaced with it; the job and whoever computes with it hold it too.
+    // Null without skipping, and until one is built.
     std::shared_ptr<SkipTable> m_skipTable;
     // The limit in force: the view's, or the last that pace() answered.
     std::int32_t m_limit = 0;
@@ -83,11 +88,12 @@ bool Render::run(const ParsedView &view)
         m_deep = deepViewOf(*view.deep);
     m_hooks.started();
     m_lastPace = Clock::now();
-    if (m_deep && !completeOrbit(*m_deep, m_limit))
+    if (m_deep && !completeOrbit(*m_deep, m_limit, m_skipTable))
         return false;
     if (m_deep)
         keepDeepWork(m_deep, m_skipTable);
     m_workView.deep = m_deep;
+    m_workView.skips = m_skipTable;
     for (int top = 0; top < m_settings.height; top += m_settings.bandRows)
         if (!drawBand(top, std::min(m_settings.bandRows, m_settings.height - top)))
             return false;
@@ -165,20 +171,50 @@ bool Render::pace(int x, int y)
     return true;
 }
 
-// Computes the orbit for limit in slices, pacing as the pixels do. False
-// when the render was abandoned.
-bool Render::completeOrbit(DeepView &deep, std::int32_t limit)
+// Computes the orbit for limit in slices, and then its table, pacing as
+// the pixels do. False when the render was abandoned.
+bool Render::completeOrbit(DeepView &deep, std::int32_t limit, std::shared_ptr<SkipTable> &table)
 {
     m_hooks.orbitStarted();
-    while (!advanceOrbit(deep)) {
-        if (!paceDue())
-            continue;
-        m_hooks.orbitProgress(static_cast<std::int64_t>(deep.orbit().coveredLimit()), limit);
-        if (!pace(RenderHooks::kNoPixel, RenderHooks::kNoPixel))
+    while (!advanceOrbit(deep))
+        if (!paceOrbit(deep, limit))
             return false;
-    }
+    if (!buildSkipTable(deep, limit, table))
+        return false;
     m_hooks.orbitFinished();
     return true;
+}
+
+// The table of jumps for the finished orbit of deep, into table (null
+// without skipping), in slices of a few milliseconds at most: a merge takes
+// about as long as an MPFR step at 200 bits (SkipTable::advance), whatever
+// the view's precision. False when the render was abandoned; table is then
+// left as it was.
+bool Render::buildSkipTable(const DeepView &deep, std::int32_t limit, std::shared_ptr<SkipTable> &table)
+{
+    if (!m_settings.deepSkipping) {
+        table.reset();
+        return true;
+    }
+    // A table kept with the view (DeepWorkCache.h) holds for it as it is.
+    if (table && &table->view() == &deep && table->finished())
+        return true;
+    auto built = std::make_shared<SkipTable>(deep);
+    while (!built->advance(DeepView::kOrbitSliceSteps))
+        if (!paceOrbit(deep, limit))
+            return false;
+    table = std::move(built);
+    return true;
+}
+
+// The orbit's pace between its slices or its table's. False when the
+// render was abandoned.
+bool Render::paceOrbit(const DeepView &deep, std::int32_t limit)
+{
+    if (!paceDue())
+        return true;
+    m_hooks.orbitProgress(static_cast<std::int64_t>(deep.orbit().coveredLimit()), limit);
+    return pace(RenderHooks::kNoPixel, RenderHooks::kNoPixel);
 }
 
 // A deep view's orbit runs as far as the pixels of limit need, extended on
@@ -191,13 +227,17 @@ bool Render::coverLimit(std::int32_t limit)
         return true;
     auto extended = std::make_shared<DeepView>(*m_deep);
     extended->setLimit(limit);
+    // The old table holds for the old view: the pixels of the extended one
+    // jump along a table of its own.
     keepDeepWork(extended, nullptr);
-    if (!completeOrbit(*extended, limit))
+    std::shared_ptr<SkipTable> table;
+    if (!completeOrbit(*extended, limit, table))
         return false;
     m_deep = std::move(extended);
-    m_skipTable = nullptr;
+    m_skipTable = std::move(table);
     keepDeepWork(m_deep, m_skipTable);
     m_workView.deep = m_deep;
+    m_workView.skips = m_skipTable;
     return true;
 }
 

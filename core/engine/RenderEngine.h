@@ -83,9 +83,12 @@ public:
     virtual void deepColumnRedone(int /*x*/, const RedoCount & /*count*/) {}
 
     // A deep view's reference orbit starts, or goes on to a higher limit.
+    // It finishes with the table of jumps along it (SkipTable.h), built
+    // after it in slices of its own.
     virtual void orbitStarted() {}
     // Between its slices, when a pace() is due, just before it: the steps
-    // computed so far of the limit's.
+    // computed so far of the limit's (all of them while the table is
+    // built).
     virtual void orbitProgress(std::int64_t /*stepsDone*/, std::int32_t /*limit*/) {}
     virtual void orbitFinished() {}
 };
@@ -108,6 +111,10 @@ struct RenderSettings {
     // same views again. Null: the render computes its own and keeps none.
     // A render given a shared orbit (below) does not use it.
     DeepWorkCache *deepWork = nullptr;
+    // Whether a deep view's pixels jump along its orbit (SkipTable.h): the
+    // table is built after the orbit, in its slices, and again for an
+    // extended orbit. Off only to compare with.
+    bool deepSkipping = true;
 };
 
 // Renders the view. True when every pixel was handed on, false when pace()
