@@ -126,7 +126,7 @@ FastEnd runFast(DeepPixel &pixel, const DeepFeed &feed, X87Bound::Lane &lane, st
         "addsd %%xmm1, %%xmm0\n\t"
         "movapd %%xmm0, %%xmm8\n\t"      // E of the current point
         "fldl 56(%[constants])\n\t"
-        "fcomip %%st(1), %%st\n\t"       // 6: -2^-20 < excess, or unordered: runPortable decides
+        "fcomip %%st(1), %%st\n\t"       // 6: -2^-12 < excess, or unordered: runPortable decides
         "jb 6f\n\t"
         "faddl %[rebaseFour]\n\t"        // 6: excess + kRebaseFour
         "fcomip %%st(1), %%st\n\t"       // 5: below d2: a rebase candidate

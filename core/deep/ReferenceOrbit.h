@@ -80,12 +80,21 @@ public:
     const Point *points() const { return m_points.data(); }
     std::int32_t lastIndex() const { return m_steps; }
 
+    // Beside each point, a bound on |2 Z| that the x87 pair's error bound
+    // reads (DeepCertainty.h) in one load where it would take a square root
+    // a step: sqrt(Re^2 + Im^2) in doubles plus 2^-536, at least |2 Z| (1 -
+    // 2^-52). Valid as points() is.
+    const double *twiceModuli() const { return m_twiceModuli.data(); }
+
     mpfr_prec_t precision() const { return m_zr.precision(); }
     const MpfrValue &pointRe() const { return m_cr; }
     const MpfrValue &pointIm() const { return m_ci; }
 
     // Bytes the stored points take (their capacity).
-    std::size_t storedBytes() const { return m_points.capacity() * sizeof(Point); }
+    std::size_t storedBytes() const
+    {
+        return m_points.capacity() * sizeof(Point) + m_twiceModuli.capacity() * sizeof(double);
+    }
 
 private:
     MpfrValue m_cr, m_ci;
@@ -93,6 +102,7 @@ private:
     // precision.
     MpfrValue m_zr, m_zi, m_zr2, m_zi2, m_t;
     std::vector<Point> m_points;
+    std::vector<double> m_twiceModuli;
     std::int32_t m_steps = 0; // n of the last stored point
     std::int32_t m_limit = 1;
     std::int32_t m_maxStoredSteps = kMaxStoredSteps;
