@@ -177,6 +177,26 @@ private slots:
                      DeepEscape::escapeStep(view, 168, 344 + y, limit));
     }
 
+    // The pair's two pixels reach the limit in the same round, the column's
+    // last two: the pair hands back one of them, and the other must end
+    // too, at the limit, when it runs alone.
+    void pairReachesTheLimitTogether()
+    {
+        std::vector<std::string> texts;
+        const MpfrCornerTexts corners = cornersOf(texts, kSpiralRe, kSpiralIm, "1e-45", 0.0, 0.0, 400);
+        const std::int32_t limit = 50;
+        const DeepView view = deepViewOf(corners, limit);
+        DeepColumnEscaper escaper;
+        escaper.start(view, 300, 0, limit, 300, 2);
+        for (int slice = 0; slice < 100 && !escaper.finished(); ++slice)
+            escaper.advance(Escape::kSliceSteps);
+        QVERIFY(escaper.finished());
+        for (int y = 0; y < 2; ++y) {
+            QCOMPARE(escaper.step(y), Escape::kNoEscape);
+            QCOMPARE(escaper.step(y), DeepEscape::escapeStep(view, 300, 300 + y, limit));
+        }
+    }
+
     // The bound must hold at every step: the loop's point Zh_n + d_n (Zh
     // the reference's MPFR orbit, recomputed here with the same
     // operations) against the pixel's orbit at four times the reference

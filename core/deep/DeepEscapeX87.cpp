@@ -216,6 +216,10 @@ bool hasX87()
 
 std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps)
 {
+    // The pair hands back one pixel at a time: where both reach the limit in
+    // the same round, the other one comes here at the limit.
+    if (pixel.i >= feed.limit)
+        return Escape::kNoEscape;
     const std::int32_t stop = static_cast<std::int32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(feed.limit), static_cast<std::uint64_t>(pixel.i) + maxSteps));
     if (stop <= pixel.i)
