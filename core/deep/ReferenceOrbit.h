@@ -30,10 +30,11 @@
 // read them while nobody calls those two.
 class ReferenceOrbit {
 public:
-    // Stored points at most, Z_0 included: 2^23 points of 32 bytes, 256 MiB.
-    // An orbit that has not escaped covers limits up to kMaxStoredSteps - 1.
-    // A limit of 1,000,000 takes 32 MiB (about 48 MiB for a moment while
-    // the vector grows), less when the reference escapes earlier.
+    // Stored points at most, Z_0 included: 2^23 points of 32 bytes and their
+    // bounds on |2 Z| of 8, 320 MiB. An orbit that has not escaped covers
+    // limits up to kMaxStoredSteps - 1. A limit of 1,000,000 takes 40 MiB
+    // (about 60 MiB for a moment while the vectors grow), less when the
+    // reference escapes earlier.
     static constexpr std::int32_t kMaxStoredSteps = std::int32_t{1} << 23;
 
     static constexpr unsigned kEndRadius = 4;
