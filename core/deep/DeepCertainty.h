@@ -121,9 +121,9 @@
 // b_n <= sqrt(2) |W_n| give the local term
 //   kLocal (b_n + 2 a_n) a_n <= 2 kLocal (|W_n| + 2 M_n/S) M_n / S,
 // four more roundings within kLocal's factor. The orbit stores beside each
-// point sigma_n >= |W_n| (1 - 2^-52) (ReferenceOrbit::twiceModuli()), and
+// point sigma_n >= |W_n| (1 - 2^-51) (ReferenceOrbit::twiceModuli()), and
 // with t_n = (G_n + sigma_n) (1 + 2^-48)/2 as it rounds (two roundings and
-// sigma's 2^-52 within the factor, 2^-48.5 to spare),
+// sigma's 2^-51 within the factor, 2^-48.5 to spare),
 //   t_n >= (g_n + |W_n|/2 (1 + 2^-53)) (1 + 2^-48.5),
 // which is at least g_n + |Zh_n| (|W_n/2 - Zh_n| <= 2^-53 |W_n|/2). So
 //  - |d_n| = |zc_n - Zh_n| <= g_n + |Zh_n| <= t_n: M is first capped to
@@ -138,15 +138,16 @@
 //    2^-1060: its two roundings are within t's spare 2^-48.5 and D's factor,
 //    their absolute parts within D's 2^-1060.
 // M starts from a_n S rounded up (load()); after a rebase it restarts at
-// infinity, and the next cap, t S with |W_0| = 0, holds it to the rebased
-// size. The pair takes G_n as above (the formula or, at the points it
-// marks, explicitSize()), marking every point where x + 4 - 2^-30 < |d|^2 in
-// extended: each rebase candidate, and each point where x' + 4 may be below
-// 2^-30. It computes the bound through a step after the x87 code has taken
-// the step (it needs only step n's values, stored a round before, so that
-// its square roots never wait on a fresh store), and before the step's
-// decision counts: a pixel whose E_{n+1} is above the cap goes to
-// runPortable with its test at n + 1 pending.
+// infinity, and the next cap, t S with sigma_0 = 2^-536, holds it to the
+// rebased size. The pair takes G_n as above: the formula and, at the points
+// it marks, explicitSize(), the smaller (after a rebase the latter alone).
+// It marks every point where x + 4 - 2^-30 < |d|^2 in extended: each rebase
+// candidate, and each point where x' + 4 may be below 2^-30. It computes
+// the bound through a step after the x87 code has taken the step (it needs
+// only step n's values, stored a round before, so that its square roots
+// never wait on a fresh store), and before the step's decision counts: a
+// pixel whose E_{n+1} is above the cap goes to runPortable with its test at
+// n + 1 pending.
 namespace DeepCertainty {
 
 inline constexpr long double kLocal = 0x1p-52L;

@@ -8,7 +8,7 @@
 
 namespace {
 
-// sqrt(re^2 + im^2) in doubles is within 2^-52 of |re + i im| where no
+// sqrt(re^2 + im^2) in doubles is within 2^-51 of |re + i im| where no
 // square is subnormal, and within 2^-537 where one is: 2^-536 covers that.
 double twiceModulusBound(double twiceRe, double twiceIm)
 {

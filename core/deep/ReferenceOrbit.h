@@ -84,7 +84,7 @@ public:
     // Beside each point, a bound on |2 Z| that the x87 pair's error bound
     // reads (DeepCertainty.h) in one load where it would take a square root
     // a step: sqrt(Re^2 + Im^2) in doubles plus 2^-536, at least |2 Z| (1 -
-    // 2^-52). Valid as points() is.
+    // 2^-51). Valid as points() is.
     const double *twiceModuli() const { return m_twiceModuli.data(); }
 
     mpfr_prec_t precision() const { return m_zr.precision(); }
