@@ -164,12 +164,11 @@ static_assert(offsetof(PairConstants, absMask) == 0 && offsetof(PairConstants, s
 // E and xmm10 M at n; into xmm9 G_n, xmm8 E_{n+1}, xmm10 M_{n+1}, and eax
 // the pixels whose E_{n+1} is above the cap (or NaN). |W_n| is at
 // twiceModuli[N - 1], N the index after the step.
-#define QV_BOUND                                                                               \
+#define QV_BOUND(OVERRIDE)                                                                     \
     "addpd " QV_K_SQUARE_FLOOR "(%[constants]), %%xmm9\n\t"                                    \
     "sqrtpd %%xmm9, %%xmm9\n\t"                                                                \
     "mulpd " QV_K_GROWTH "(%[constants]), %%xmm9\n\t"                                          \
-    "minpd %%xmm11, %%xmm9\n\t"       /* G = min(2 sqrt(x + 4 + 2^-40) (1 + 2^-48), O)      */ \
-    "movapd " QV_K_INFINITY "(%[constants]), %%xmm11\n\t"                                      \
+    OVERRIDE                          /* G = min(2 sqrt(x + 4 + 2^-40) (1 + 2^-48), O)      */ \
     "movsd -8(%[moduli],%[na],8), %%xmm0\n\t"                                                  \
     "movhpd -8(%[moduli],%[nb],8), %%xmm0\n\t" /* |W|, about                                 */ \
     "movapd %%xmm0, %%xmm2\n\t"                                                                \
@@ -292,6 +291,17 @@ static_assert(offsetof(PairConstants, absMask) == 0 && offsetof(PairConstants, s
     "xorl %k[" N "], %k[" N "]\n\t"                                                            \
     DONE ":\n\t"
 
+// The size's override (xmm11), then infinity again: always at the ends, and
+// in the loop only where bit 2 of [flags] says a size from z or the lane's
+// own is in it (xmm11 is infinite otherwise).
+#define QV_OVERRIDE                                                                            \
+    "minpd %%xmm11, %%xmm9\n\t"                                                                 \
+    "movapd " QV_K_INFINITY "(%[constants]), %%xmm11\n\t"
+#define QV_OVERRIDE_IF_SET                                                                     \
+    "testl $4, %[flags]\n\t"                                                                   \
+    "jnz 86f\n\t"                                                                              \
+    "87:\n\t"
+
 #define QV_LOAD_EXCESS                                                                         \
     "movsd " QV_C_EXCESS "(%[call]), %%xmm9\n\t"                                               \
     "movhpd " QV_C_EXCESS "+8(%[call]), %%xmm9\n\t"
@@ -331,7 +341,9 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
     // Both pixels step once a round: the rounds end where the first of them
     // reaches the limit.
     const std::int32_t rounds = std::min({maxRounds, feed.limit - pixels[0].i, feed.limit - pixels[1].i});
-    std::int32_t left = rounds, ended = 0, flags = 0;
+    // flags: bits 0 and 1 the pixels whose size comes from z at the round's
+    // end, bit 2 a size in the override (the lanes' own, to begin with).
+    std::int32_t left = rounds, ended = 0, flags = 4;
     asm volatile(
         "movapd " QV_C_ERROR "(%[call]), %%xmm8\n\t"
         "movapd " QV_C_TWICE_SIZE "(%[call]), %%xmm11\n\t"
@@ -345,10 +357,10 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
         QV_LOAD_EXCESS                    // of the points the steps start from
         QV_PAIR_STEP("pa", "na", "0", "20", "60", "50")
         QV_PAIR_STEP("pb", "nb", "1", "21", "61", "51")
-        QV_BOUND
+        QV_BOUND(QV_OVERRIDE_IF_SET)
         "testl %%eax, %%eax\n\t"
         "jnz 70f\n\t"
-        "testl %[flags], %[flags]\n\t"
+        "testl $3, %[flags]\n\t"
         "jnz 80f\n\t"
         "81:\n\t"
         "subl $1, %[left]\n\t"
@@ -357,7 +369,7 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
         "addpd " QV_K_SQUARE_FLOOR "(%[constants]), %%xmm9\n\t"
         "sqrtpd %%xmm9, %%xmm9\n\t"
         "mulpd " QV_K_GROWTH "(%[constants]), %%xmm9\n\t"
-        "minpd %%xmm11, %%xmm9\n\t"
+        QV_OVERRIDE
         "jmp 90f\n\t"
         "60:\n\t"
         "orl $1, %[flags]\n\t"
@@ -365,6 +377,10 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
         "61:\n\t"
         "orl $2, %[flags]\n\t"
         "jmp 51b\n\t"
+        "86:\n\t"
+        QV_OVERRIDE
+        "andl $-5, %[flags]\n\t"
+        "jmp 87b\n\t"
         "80:\n\t"                         // pixels near 0, or candidates
         "testl $1, %[flags]\n\t"
         "jz 82f\n\t"
@@ -378,14 +394,14 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
                 "33", "34", "35")
         QV_SWAP_PAIRS
         "83:\n\t"
-        "xorl %[flags], %[flags]\n\t"
+        "movl $4, %[flags]\n\t"          // the sizes from z for the next round
         "jmp 81b\n\t"
         "20:\n\t"                         // pixel 0's decision for runPortable (depth 6)
         "fstp %%st(0)\n\t"
         "fstp %%st(0)\n\t"
         "movapd %%xmm8, %%xmm7\n\t"
         "addq $1, %[nb]\n\t"              // pixel 1's |W| at its own point
-        QV_BOUND
+        QV_BOUND(QV_OVERRIDE)
         "subq $1, %[nb]\n\t"
         "movsd %%xmm8, %%xmm7\n\t"        // pixel 0's E after the step, pixel 1's before
         "movapd %%xmm7, %%xmm8\n\t"
@@ -395,7 +411,7 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
         "fstp %%st(0)\n\t"
         "fstp %%st(0)\n\t"
         QV_SWAP_PAIRS
-        QV_BOUND
+        QV_BOUND(QV_OVERRIDE)
         "70:\n\t"                         // or a bound above the cap: both tests are runPortable's
         "movl $3, %[ended]\n\t"
         "90:\n\t"
@@ -446,6 +462,8 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
 #undef QV_EXPLICIT_SIZE
 #undef QV_NEAR
 #undef QV_LOAD_EXCESS
+#undef QV_OVERRIDE
+#undef QV_OVERRIDE_IF_SET
 #undef QV_C_DCR
 #undef QV_C_DCI
 #undef QV_C_INVERSE_SCALE
