@@ -216,6 +216,7 @@ inline DeepFeed feedOf(const DeepView &view, int x, std::int32_t limit)
 {
     DeepFeed feed;
     feed.orbit = view.orbit().points();
+    feed.twiceModuli = view.orbit().twiceModuli();
     feed.lastIndex = view.orbit().lastIndex();
     feed.dcr = view.columnOffset(x);
     feed.dci = view.rowOffsets();

@@ -177,6 +177,26 @@ private slots:
                      DeepEscape::escapeStep(view, 168, 344 + y, limit));
     }
 
+    // The pair's two pixels reach the limit in the same round, the column's
+    // last two: the pair hands back one of them, and the other must end
+    // too, at the limit, when it runs alone.
+    void pairReachesTheLimitTogether()
+    {
+        std::vector<std::string> texts;
+        const MpfrCornerTexts corners = cornersOf(texts, kSpiralRe, kSpiralIm, "1e-45", 0.0, 0.0, 400);
+        const std::int32_t limit = 50;
+        const DeepView view = deepViewOf(corners, limit);
+        DeepColumnEscaper escaper;
+        escaper.start(view, 300, 0, limit, 300, 2);
+        for (int slice = 0; slice < 100 && !escaper.finished(); ++slice)
+            escaper.advance(Escape::kSliceSteps);
+        QVERIFY(escaper.finished());
+        for (int y = 0; y < 2; ++y) {
+            QCOMPARE(escaper.step(y), Escape::kNoEscape);
+            QCOMPARE(escaper.step(y), DeepEscape::escapeStep(view, 300, 300 + y, limit));
+        }
+    }
+
     // The bound must hold at every step: the loop's point Zh_n + d_n (Zh
     // the reference's MPFR orbit, recomputed here with the same
     // operations) against the pixel's orbit at four times the reference
@@ -184,20 +204,26 @@ private slots:
     // wrong without the bound among them. Their orbits run about 5,000
     // steps and rebase many times. Each loop is run a step at a time: the
     // portable one, the one-pixel x87 code and the pair (each pixel with
-    // the one below it), whose bounds are carried in doubles.
+    // the one below it), whose bounds are carried in doubles; the pair also
+    // 200 rounds at a time, checked where each run ends.
     void boundHoldsAtEveryStep_data()
     {
         QTest::addColumn<QString>("loop");
-        QTest::newRow("portable") << "portable";
+        // The pair's rounds a run: its majorant of |d| is carried from one
+        // round to the next only within a run.
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("portable") << "portable" << 1;
         if (DeepEscapeLoops::hasX87()) {
-            QTest::newRow("x87") << "x87";
-            QTest::newRow("x87 pairs") << "pairs";
+            QTest::newRow("x87") << "x87" << 1;
+            QTest::newRow("x87 pairs") << "pairs" << 1;
+            QTest::newRow("x87 pairs, long runs") << "pairs" << 200;
         }
     }
 
     void boundHoldsAtEveryStep()
     {
         QFETCH(QString, loop);
+        QFETCH(int, rounds);
         std::vector<std::string> texts;
         const MpfrCornerTexts corners = cornersOf(texts, kSeahorseRe, kSeahorseIm, "1e-45", 0.6, -0.2, 400);
         const std::int32_t limit = 20000;
@@ -219,7 +245,10 @@ private slots:
         bool held = true;
         // Steps the exact orbit to the pixel's step and compares.
         const auto check = [&](Tracked &tracked) {
-            for (; tracked.checkedSteps < tracked.pixel.i; ++tracked.checkedSteps)
+            // A pixel whose test the pair left pending holds the offset
+            // after its step.
+            const std::int32_t steps = tracked.pixel.i + (tracked.pixel.testPending ? 1 : 0);
+            for (; tracked.checkedSteps < steps; ++tracked.checkedSteps)
                 tracked.exact.step();
             const DeepPixel &pixel = tracked.pixel;
             const long double error = orbitError(referenceRe, referenceIm, pixel, tracked.exact, part);
@@ -272,7 +301,7 @@ private slots:
             while (!tracked[k].ended && !tracked[k + 1].ended) {
                 for (int j = 0; j < 2; ++j)
                     X87Bound::load(lanes[j], pair[j]);
-                const int ended = DeepEscapeLoops::runX87Pair(pair, lanes, feed, 1);
+                const int ended = DeepEscapeLoops::runX87Pair(pair, lanes, feed, rounds);
                 for (int j = 0; j < 2; ++j)
                     X87Bound::leave(lanes[j], pair[j]);
                 if (ended > 0) {

@@ -96,23 +96,58 @@
 // dozen a step, 2^-1071 in all) by F's 2^-1060, which is added at every step:
 // so E stays at or above e S by induction. The loop takes a step's decision
 // itself only when
-//   x_n <= -2^-20 and E_n <= 2^-23 S and n < the orbit's last index,
+//   x_n <= -2^-12 and E_n <= 2^-15 S and n < the orbit's last index,
 // and it is then certain "not escaped": before the orbit's end |Zh_n| <= 2,
 // |d_n| <= |zc_n| + |Zh_n| <= 4 (with x_n <= 0, |zc_n|^2 <= 4 + t_n), so
 // that a_n, b_n <= 5.7 and t_n < 2^-60 + 2^-45 + 2^-57 < 2^-44, and
-//   m_n = (2 g_n + e_n) e_n + t_n <= (4.0001 + 2^-23) 2^-23 + 2^-44 < 2^-20.
+//   m_n = (2 g_n + e_n) e_n + t_n <= (4.0001 + 2^-15) 2^-15 + 2^-44 < 2^-12.
 // The size for the next step, from the same t_n and the double x' of x_n
 // (|x' - x| <= 2^-51):
-//   G_n = sqrt(4 x' + 16 + 2^-38) (1 + 2^-48) >= 2 sqrt(x_n + 4 + t_n),
-// taken only where 4 x' + 16 >= 2^-28 (nowhere else is it tight enough);
-// sqrt and the sum round by 2^-53 each, in the same factor. At a rebase
-// candidate the pair's code takes the size from z itself, as explicitSize()
+//   G_n = 2 sqrt(x' + 4 + 2^-40) (1 + 2^-48) >= 2 sqrt(x_n + 4 + t_n),
+// (the same as sqrt(4 x' + 16 + 2^-38) (1 + 2^-48): scaling by 4 is exact
+// and commutes with sqrt's rounding), taken only where x' + 4 >= 2^-30
+// (nowhere else is it tight enough); sqrt and the sum round by 2^-53 each,
+// in the same factor. Where the pixel passes near 0 (a rebase candidate)
+// the code takes the size from z itself, as explicitSize()
 // does: G = 2 (sqrt(q + 2^-1070) + 2^-53 (b + a)) (1 + 2^-48), q the double
 // of |z|^2 as it rounds (2^-1070 covers its rounding below 2^-1022), and at
 // a rebase adds 2 rebaseSpread() to G and rebaseSpread() S to E. Every other
-// step (a decision within 2^-20, a larger bound, a rebase in the one-pixel
+// step (a decision within 2^-12, a larger bound, a rebase in the one-pixel
 // code, |z| below 2^-15 elsewhere) goes to runPortable with e_n = E_n / S,
 // exactly, and comes back with E = e S, G = 2 g and A rounded up.
+//
+// The pair's majorant of |d|. The pair (DeepEscapePairX87.cpp) stores no
+// offset: it carries M >= S |d_n| instead, and a_n <= sqrt(2) |d_n|,
+// b_n <= sqrt(2) |W_n| give the local term
+//   kLocal (b_n + 2 a_n) a_n <= 2 kLocal (|W_n| + 2 M_n/S) M_n / S,
+// four more roundings within kLocal's factor. The orbit stores beside each
+// point sigma_n >= |W_n| (1 - 2^-51) (ReferenceOrbit::twiceModuli()), and
+// with t_n = (G_n + sigma_n) (1 + 2^-48)/2 as it rounds (two roundings and
+// sigma's 2^-51 within the factor, 2^-48.5 to spare),
+//   t_n >= (g_n + |W_n|/2 (1 + 2^-53)) (1 + 2^-48.5),
+// which is at least g_n + |Zh_n| (|W_n/2 - Zh_n| <= 2^-53 |W_n|/2). So
+//  - |d_n| = |zc_n - Zh_n| <= g_n + |Zh_n| <= t_n: M is first capped to
+//    t_n S (exact; infinite past the double range, which caps nothing),
+//    which keeps it tight once the orbit has left the reference's;
+//  - d_{n+1} = (W_n + d_n) d_n + dc' + r_n, with |W_n + d_n| <= |W_n|/2 +
+//    |W_n/2 - Zh_n| + |zc_n| <= g_n + |W_n|/2 (1 + 2^-53), and |r_n| <= 2^-58
+//    (b_n + 2 a_n) a_n + 2^-60.6 |dc'|_1, where (b_n + 2 a_n) a_n <= 2 (|W_n|
+//    + 2 |d_n|) |d_n| <= 8 (g_n + |W_n|/2 (1 + 2^-54)) |d_n|, so
+//      |d_{n+1}| <= (g_n + |W_n|/2 (1 + 2^-53)) (1 + 2^-54.9) |d_n| + |dc'|_1 (1 + 2^-60.6),
+//    and M_{n+1} = t_n M_n + D, D = S |dc'|_1 (1 + 2^-50) rounded up plus
+//    2^-1060: its two roundings are within t's spare 2^-48.5 and D's factor,
+//    their absolute parts within D's 2^-1060.
+// M starts from a_n S rounded up (load()); after a rebase it restarts at
+// infinity, and the next cap, t S with sigma_0 = 2^-536, holds it to the
+// rebased size. The pair takes G_n as above: the formula and, at the points
+// it marks, explicitSize(), the smaller (after a rebase the latter alone).
+// It marks every point where x + 4 - 2^-30 < |d|^2 in extended: each rebase
+// candidate, and each point where x' + 4 may be below 2^-30. It computes
+// the bound through a step after the x87 code has taken the step (it needs
+// only step n's values, stored a round before, so that its square roots
+// never wait on a fresh store), and before the step's decision counts: a
+// pixel whose E_{n+1} is above the cap goes to runPortable with its test at
+// n + 1 pending.
 namespace DeepCertainty {
 
 inline constexpr long double kLocal = 0x1p-52L;
@@ -120,24 +155,24 @@ inline constexpr long double kLocal = 0x1p-52L;
 // The x87 loops' bound (above): their decisions' distance from 0, the
 // bound's cap that makes such a decision certain, and the constants of the
 // size and of the floor.
-inline constexpr double kClosestDecision = 0x1p-20;
-inline constexpr long double kShadowCap = 0x1p-23L;
+inline constexpr double kClosestDecision = 0x1p-12;
+inline constexpr long double kShadowCap = 0x1p-15L;
 inline constexpr double kSquareFloor = 16 + 0x1p-38;
 inline constexpr double kSmallestSquare = 0x1p-28;
 inline constexpr double kShadowGrowth = 1 + 0x1p-48;
 inline constexpr double kShadowFloor = 0x1p-1060;
 
 // K for a pixel with the given floor: its floor scaled to about 2^-900,
-// where neither the floor nor the cap (2^-23 S) leaves the double range;
-// -1 where no K does that (a floor below 2^-2046, views past about 1e-600).
+// where neither the floor nor the cap (2^-15 S) leaves the double range;
+// -1 where no K does that (a floor below 2^-2038, views past about 1e-600).
 inline int shadowExponent(long double floor)
 {
     if (!(floor > 0))
         return 0;
     const int exponent = std::max(0, -std::ilogb(floor) - 900);
-    if (exponent <= 1046)
+    if (exponent <= 1038)
         return exponent;
-    return std::ilogb(floor) + 1046 >= -1000 ? 1046 : -1;
+    return std::ilogb(floor) + 1038 >= -1000 ? 1038 : -1;
 }
 
 // The pixel's constant share of l_n: its offset's roundings and the

@@ -259,6 +259,7 @@ void DeepColumnEscaper::start(const DeepView &view, int x, int firstRow, std::in
     m_rows = bandRows < 0 ? view.height() - bandTop : std::min(bandRows, view.height() - bandTop);
     m_steps.resize(static_cast<std::size_t>(m_rows));
     m_feed.orbit = view.orbit().points();
+    m_feed.twiceModuli = view.orbit().twiceModuli();
     m_feed.lastIndex = view.orbit().lastIndex();
     m_feed.dcr = view.columnOffset(std::clamp(x, 0, view.width() - 1));
     m_feed.dci = view.rowOffsets() + bandTop;

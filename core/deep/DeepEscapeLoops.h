@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deep/DeepCertainty.h"
 #include "deep/DeepPixel.h"
 #include "deep/X87Bound.h"
 #include "kernel/EscapeKernel.h"
@@ -50,10 +51,12 @@ bool hasX87();
 // Two pixels side by side in x87 code, where hasX87(), with runX87's
 // bound, which the lanes hold (set up and loaded for the pixels, and left
 // with their state after the run): at most maxRounds (>= 1) rounds of one
-// step of each, pixel 0 first. Both pixels must have no pending test and
-// lanes that set up (X87Bound::setUp). Stops at the first pixel that needs runPortable or
-// ends and returns 1 + 2k when pixel k has a pending test (for runPortable
-// to decide), 2 + 2k when it reached the limit; 0 when the rounds ran out.
+// step of each, pixel 0 first. Both pixels must have lanes that set up
+// (X87Bound::setUp) and feed.twiceModuli. Stops where a pixel needs
+// runPortable or ends and returns 1 + 2k when pixel k is for runPortable
+// (its test pending, or its bound above the cap; the other pixel's test
+// may be pending too), 2 + 2k when it reached the limit; 0 when the rounds
+// ran out.
 int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFeed &feed,
                std::int32_t maxRounds);
 
@@ -63,7 +66,7 @@ int runX87Pair(DeepPixel (&pixels)[2], X87Bound::Lane (&lanes)[2], const DeepFee
 inline std::uint64_t portableSteps(const DeepPixel &pixel, std::int32_t stop)
 {
     const std::uint64_t left = static_cast<std::uint64_t>(stop > pixel.i ? stop - pixel.i : 1);
-    return pixel.error > 0x1p-24L ? std::min<std::uint64_t>(left, 64) : 1;
+    return pixel.error > DeepCertainty::kShadowCap / 2 ? std::min<std::uint64_t>(left, 64) : 1;
 }
 
 } // namespace DeepEscapeLoops

@@ -126,7 +126,7 @@ FastEnd runFast(DeepPixel &pixel, const DeepFeed &feed, X87Bound::Lane &lane, st
         "addsd %%xmm1, %%xmm0\n\t"
         "movapd %%xmm0, %%xmm8\n\t"      // E of the current point
         "fldl 56(%[constants])\n\t"
-        "fcomip %%st(1), %%st\n\t"       // 6: -2^-20 < excess, or unordered: runPortable decides
+        "fcomip %%st(1), %%st\n\t"       // 6: -2^-12 < excess, or unordered: runPortable decides
         "jb 6f\n\t"
         "faddl %[rebaseFour]\n\t"        // 6: excess + kRebaseFour
         "fcomip %%st(1), %%st\n\t"       // 5: below d2: a rebase candidate
@@ -216,6 +216,10 @@ bool hasX87()
 
 std::int32_t runX87(DeepPixel &pixel, const DeepFeed &feed, std::uint64_t maxSteps)
 {
+    // The pair hands back one pixel at a time: where both reach the limit in
+    // the same round, the other one comes here at the limit.
+    if (pixel.i >= feed.limit)
+        return Escape::kNoEscape;
     const std::int32_t stop = static_cast<std::int32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(feed.limit), static_cast<std::uint64_t>(pixel.i) + maxSteps));
     if (stop <= pixel.i)

@@ -33,8 +33,9 @@ struct DeepPixel {
 // What the loop reads.
 struct DeepFeed {
     const ReferenceOrbit::Point *orbit = nullptr;
-    std::int32_t lastIndex = 0; // of the stored orbit, >= 1
-    long double dcr = 0;        // Re dc of the column
+    const double *twiceModuli = nullptr; // ReferenceOrbit::twiceModuli(), for the x87 pair
+    std::int32_t lastIndex = 0;          // of the stored orbit, >= 1
+    long double dcr = 0;                 // Re dc of the column
     const long double *dci = nullptr;
     std::int32_t limit = 1;
     // 2^-p for the reference's precision p, and |Re C| + |Im C|: the

@@ -4,6 +4,18 @@
 #include "deep/MpfrStep.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// sqrt(re^2 + im^2) in doubles is within 2^-51 of |re + i im| where no
+// square is subnormal, and within 2^-537 where one is: 2^-536 covers that.
+double twiceModulusBound(double twiceRe, double twiceIm)
+{
+    return std::sqrt(twiceRe * twiceRe + twiceIm * twiceIm) + 0x1p-536;
+}
+
+} // namespace
 
 ReferenceOrbit::ReferenceOrbit(const MpfrValue &re, const MpfrValue &im, mpfr_prec_t precision,
                                std::int32_t limit, std::int32_t maxStoredSteps)
@@ -19,6 +31,8 @@ ReferenceOrbit::ReferenceOrbit(const MpfrValue &re, const MpfrValue &im, mpfr_pr
     // grows as the orbit does, so that an early escape costs little.
     m_points.reserve(static_cast<std::size_t>(std::min<std::int32_t>(m_limit, 1 << 16)) + 1);
     m_points.push_back({0, 0, -4});
+    m_twiceModuli.reserve(m_points.capacity());
+    m_twiceModuli.push_back(twiceModulusBound(0, 0));
 }
 
 void ReferenceOrbit::runTo(std::int32_t limit)
@@ -42,6 +56,7 @@ bool ReferenceOrbit::advance(std::uint64_t stepBudget)
         const Point z{2 * mpfr_get_d(m_zr.get(), MPFR_RNDN), 2 * mpfr_get_d(m_zi.get(), MPFR_RNDN),
                       mpfr_get_ld(m_t.get(), MPFR_RNDN)};
         m_points.push_back(z);
+        m_twiceModuli.push_back(twiceModulusBound(z.twiceRe, z.twiceIm));
         ++m_steps;
     }
     return finished();

@@ -30,10 +30,11 @@
 // read them while nobody calls those two.
 class ReferenceOrbit {
 public:
-    // Stored points at most, Z_0 included: 2^23 points of 32 bytes, 256 MiB.
-    // An orbit that has not escaped covers limits up to kMaxStoredSteps - 1.
-    // A limit of 1,000,000 takes 32 MiB (about 48 MiB for a moment while
-    // the vector grows), less when the reference escapes earlier.
+    // Stored points at most, Z_0 included: 2^23 points of 32 bytes and their
+    // bounds on |2 Z| of 8, 320 MiB. An orbit that has not escaped covers
+    // limits up to kMaxStoredSteps - 1. A limit of 1,000,000 takes 40 MiB
+    // (about 60 MiB for a moment while the vectors grow), less when the
+    // reference escapes earlier.
     static constexpr std::int32_t kMaxStoredSteps = std::int32_t{1} << 23;
 
     static constexpr unsigned kEndRadius = 4;
@@ -82,12 +83,21 @@ public:
     const Point *points() const { return m_points.data(); }
     std::int32_t lastIndex() const { return m_steps; }
 
+    // Beside each point, a bound on |2 Z| that the x87 pair's error bound
+    // reads (DeepCertainty.h) in one load where it would take a square root
+    // a step: sqrt(Re^2 + Im^2) in doubles plus 2^-536, at least |2 Z| (1 -
+    // 2^-51). Valid as points() is.
+    const double *twiceModuli() const { return m_twiceModuli.data(); }
+
     mpfr_prec_t precision() const { return m_zr.precision(); }
     const MpfrValue &pointRe() const { return m_cr; }
     const MpfrValue &pointIm() const { return m_ci; }
 
     // Bytes the stored points take (their capacity).
-    std::size_t storedBytes() const { return m_points.capacity() * sizeof(Point); }
+    std::size_t storedBytes() const
+    {
+        return m_points.capacity() * sizeof(Point) + m_twiceModuli.capacity() * sizeof(double);
+    }
 
 private:
     MpfrValue m_cr, m_ci;
@@ -95,6 +105,7 @@ private:
     // precision.
     MpfrValue m_zr, m_zi, m_zr2, m_zi2, m_t;
     std::vector<Point> m_points;
+    std::vector<double> m_twiceModuli;
     std::int32_t m_steps = 0; // n of the last stored point
     std::int32_t m_limit = 1;
     std::int32_t m_maxStoredSteps = kMaxStoredSteps;

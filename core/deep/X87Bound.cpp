@@ -36,6 +36,22 @@ const Constants kConstants = {
     0x1p-1070,
 };
 
+const PairConstants kPairConstants = {
+    {std::bit_cast<double>(std::uint64_t{0x7fffffffffffffff}),
+     std::bit_cast<double>(std::uint64_t{0x7fffffffffffffff})},
+    {0x1.000000000001p-1, 0x1.000000000001p-1},
+    {2 * static_cast<double>(DeepCertainty::kLocal), 2 * static_cast<double>(DeepCertainty::kLocal)},
+    {4 + 0x1p-40, 4 + 0x1p-40},
+    {2 * DeepCertainty::kShadowGrowth, 2 * DeepCertainty::kShadowGrowth},
+    {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+    -DeepCertainty::kClosestDecision,
+    DeepEscape::kRebaseFour,
+    4 - 0x1p-30,
+    0x1p-53,
+    0x1p-1070,
+    0.5f,
+};
+
 bool setUp(Lane &lane, const DeepPixel &pixel, const DeepFeed &feed)
 {
     const long double dci = feed.dci[pixel.row];
@@ -48,6 +64,10 @@ bool setUp(Lane &lane, const DeepPixel &pixel, const DeepFeed &feed)
     lane.inverseScale = std::ldexp(1.0, -exponent);
     lane.floor = roundedUp(std::ldexp(floor, exponent)) + DeepCertainty::kShadowFloor;
     lane.cap = std::ldexp(static_cast<double>(DeepCertainty::kShadowCap), exponent);
+    // |dc'| <= |dcr| + |dci|; the factor covers the step's roundings' share
+    // of it (2^-60.6) and the majorant's last sum (2^-53).
+    lane.dcTerm = roundedUp(std::ldexp((std::fabs(feed.dcr) + std::fabs(dci)) * (1 + 0x1p-50L), exponent)) +
+                  DeepCertainty::kShadowFloor;
     return true;
 }
 

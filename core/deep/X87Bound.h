@@ -15,13 +15,13 @@ namespace X87Bound {
 struct alignas(16) Lane {
     double scale = 1, inverseScale = 1; // 2^K, 2^-K
     double floor = 0;                   // the offset's floor, scaled, rounded up
-    double cap = 0;                     // 2^-23, scaled
+    double cap = 0;                     // 2^-15, scaled
     double error = 0;                   // e_n, scaled, rounded up
     double twiceSize = 0;               // 2 g_n, rounded up
     double offset = 0;                  // a_n = |Re d_n| + |Im d_n|, scaled, rounded up
     double re = 0, im = 0, excess = 0;  // the x87 code's stores for the SSE code:
     double square = 0;                  // d S, x, and |z|^2 where it rebases
-    double pad = 0;
+    double dcTerm = 0;                  // the pair's majorant of |d|: its dc share, scaled, rounded up
 };
 static_assert(sizeof(Lane) == 96, "the x87 code steps through lanes 96 bytes at a time");
 
@@ -34,6 +34,25 @@ struct alignas(16) Constants {
 };
 
 extern const Constants kConstants;
+
+// The pair's constants, the packed ones twice (one for each pixel):
+// DeepCertainty.h's "The pair's majorant of |d|" gives them.
+struct alignas(16) PairConstants {
+    double absMask[2];
+    double sizeHalf[2];    // (1 + 2^-48)/2, rounded up: t = (G + |W|) sizeHalf
+    double localFactor[2]; // 2 kLocal
+    double squareFloor[2]; // 4 + 2^-40
+    double growth[2];      // 2 (1 + 2^-48)
+    double infinity[2];
+    double closest;     // -2^-12
+    double rebaseFour;  // DeepEscape::kRebaseFour
+    double nearFour;    // 4 - 2^-30: |z|^2 below |d|^2 + 2^-30 about
+    double rebaseUnit;  // 2^-53
+    double squareSlack; // 2^-1070
+    float half;         // 0.5
+};
+
+extern const PairConstants kPairConstants;
 
 // The x87 code reads both at these offsets.
 static_assert(offsetof(Lane, scale) == 0 && offsetof(Lane, inverseScale) == 8 &&
