@@ -422,6 +422,8 @@ void benchInteriorTable(bool quick)
                 "ratio", "inside", "proved", "diff");
     for (const std::int32_t limit : {12150, 200000, 1000000})
         benchInterior(kViews[4], limit, quick ? 48 : 16);
+}
+
 // What the bench takes from a render: the steps of its pixels, the
 // counts the columns hand on, and its wall-clock time.
 class BenchHooks : public RenderHooks {

@@ -750,6 +750,8 @@ void RenderEngineTest::deepWorkCacheDropsTheLeastRecentlyUsed()
     for (int i = 0; i < 3; ++i)
         QVERIFY2(found(work[static_cast<std::size_t>(i)]) == stillKept[i], names[i]);
     QVERIFY(cache.storedBytes() <= twoViews);
+}
+
 void RenderEngineTest::deepPixelsJumpToTheMpfrPicture_data()
 {
     using Path = DeepColumnEscaper::Path;
