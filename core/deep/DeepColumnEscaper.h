@@ -86,8 +86,12 @@ public:
     // pair, and a window that failed holds off the next for kPairSteps
     // steps, twice that after every further failure (up to 2^kMostBackOffs
     // times). Every result is certain or the pixel is redone, so the choice
-    // changes no picture, only its time; it depends on the pixel's own
-    // steps, not on where the slices end.
+    // changes no picture, only its time. The windows follow the pixel's own
+    // steps; the pair's majorant of |d| (X87Bound.h) starts afresh from |d|
+    // at each call, though, so that where a slice ends can move a bound by
+    // its roundings, and with it a hand-over or a jump: the steps skipped
+    // and the pixels redone may differ a little between two slicings, the
+    // escape steps never.
     void setSkipTable(const SkipTable *table) { m_skips = table; }
 
     // Proves long-running pixels interior where it can, ending them as at
