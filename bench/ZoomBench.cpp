@@ -6,6 +6,10 @@
 // and with an orbit of its own, as every frame had before they shared it.
 //
 //   ZoomBench [--frames N] [--every K] [--size WxH] [--limit L] [--target NAME] [--only shared|own]
+//             [--compare orbits|skipping]
+//
+// --compare skipping makes each frame with the shared orbit twice instead:
+// with jumps along the orbit and without (RenderSettings::deepSkipping).
 //
 // The targets (kTargets): spiral100 (the default), spiral300 (at limit
 // 100000 unless told), and minibrot49, whose reference runs every step.
@@ -74,6 +78,7 @@ struct Options {
     std::int32_t limit = 12000;
     const Target *target = &kTargets[0];
     bool shared = true, own = true;
+    bool compareSkipping = false;
 };
 
 std::optional<Options> parseOptions(int argc, char **argv)
@@ -99,6 +104,10 @@ std::optional<Options> parseOptions(int argc, char **argv)
                     options.target = &target;
             if (!options.target)
                 return std::nullopt;
+        } else if (!std::strcmp(name, "--compare")) {
+            if (std::strcmp(value, "orbits") && std::strcmp(value, "skipping"))
+                return std::nullopt;
+            options.compareSkipping = !std::strcmp(value, "skipping");
         } else if (!std::strcmp(name, "--only")) {
             options.shared = !std::strcmp(value, "shared");
             options.own = !std::strcmp(value, "own");
@@ -190,8 +199,8 @@ public:
     }
 
     // Frame k into the file, with the orbit its kind shares or with one of
-    // its own.
-    Times make(RenderWorkers &workers, int k, bool shared, const QString &fileName)
+    // its own, with jumps along it or without.
+    Times make(RenderWorkers &workers, int k, bool shared, bool skipping, const QString &fileName)
     {
         Times times;
         const ViewFields frame = fields(k);
@@ -215,7 +224,7 @@ public:
         TimedSink sink(writer);
         renderPicture(
             workers, frame, m_options.width, m_options.height, sink, [](std::int64_t) {},
-            DeepColumnEscaper::Path::Fast, orbit);
+            DeepColumnEscaper::Path::Fast, orbit, skipping);
         const auto finish = Clock::now();
         writer.finish();
         times.writing = sink.seconds + secondsSince(finish);
@@ -244,7 +253,8 @@ int main(int argc, char **argv)
     const auto options = parseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: ZoomBench [--frames N] [--every K] [--size WxH] [--limit L] "
-                             "[--target spiral100|spiral300|minibrot49] [--only shared|own]\n");
+                             "[--target spiral100|spiral300|minibrot49] [--only shared|own] "
+                             "[--compare orbits|skipping]\n");
         return 2;
     }
     setDecimalSeparator(".");
@@ -258,8 +268,10 @@ int main(int argc, char **argv)
                 "made (every %d-th and the last), PNG into %s\n\n",
                 options->frames, options->width, options->height, options->target->description,
                 options->limit, movie.framesMade().size(), options->every, qPrintable(dir.path()));
-    std::printf("%6s %10s  %-6s %9s %9s %9s  %-6s %9s %9s %9s\n", "frame", "height", "shared", "orbit ms",
-                "pixels s", "write s", "own", "orbit ms", "pixels s", "write s");
+    const char *const names[2] = {options->compareSkipping ? "jumps" : "shared",
+                                  options->compareSkipping ? "none" : "own"};
+    std::printf("%6s %10s  %-6s %9s %9s %9s  %-6s %9s %9s %9s\n", "frame", "height", names[0], "orbit ms",
+                "pixels s", "write s", names[1], "orbit ms", "pixels s", "write s");
     Times shared, own;
     // Frames whose two pictures differ: none where the error bound decides
     // every pixel (DeepView.h).
@@ -273,7 +285,8 @@ int main(int argc, char **argv)
                 continue;
             }
             const QString fileName = dir.filePath(QStringLiteral("frame-%1.png").arg(k));
-            const Times t = movie.make(workers, k, sharing, fileName);
+            const Times t = options->compareSkipping ? movie.make(workers, k, true, sharing, fileName)
+                                                     : movie.make(workers, k, sharing, true, fileName);
             (sharing ? shared : own) += t;
             std::printf(" %-6s %9.2f %9.3f %9.3f ", "", 1e3 * t.orbit, t.pixels, t.writing);
             QFile file(fileName);
@@ -288,12 +301,15 @@ int main(int argc, char **argv)
     std::printf("\n%-22s %10s %9s %9s %9s %9s\n", "orbits", "seconds", "frames/min", "orbit", "pixels",
                 "writing");
     if (options->shared)
-        printTotals("shared by the frames", shared, movie.framesMade().size());
+        printTotals(options->compareSkipping ? "with jumps" : "shared by the frames", shared,
+                    movie.framesMade().size());
     if (options->own)
-        printTotals("one a deep frame", own, movie.framesMade().size());
+        printTotals(options->compareSkipping ? "without jumps" : "one a deep frame", own,
+                    movie.framesMade().size());
     if (options->shared && options->own)
-        std::printf("own / shared, whole time: %.3f; frames whose pictures differ: %d\n",
-                    own.whole() / shared.whole(), differing);
+        std::printf("%s, whole time: %.3f; frames whose pictures differ: %d\n",
+                    options->compareSkipping ? "without / with jumps" : "own / shared", own.whole() / shared.whole(),
+                    differing);
     std::printf("Wall-clock seconds on all threads; writing is the time the thread that writes spends in the "
                 "PNG encoder and the file (the workers compute the next band meanwhile).\n");
     return 0;

@@ -645,8 +645,21 @@ void RenderEngineTest::keptDeepWorkIsTakenAgain()
             return {abandon && number == 2,
                     number == 1 && limits.size() > 1 ? std::optional(finalLimit) : std::nullopt};
         };
+        const ParsedView parsed = parseView(fields);
+        const auto keptTable = [&] {
+            const ParsedView::DeepCorners &c = *parsed.deep;
+            return cache.find(c.left, c.right, c.top, c.bottom, side, side).skipTable;
+        };
+        const std::shared_ptr<SkipTable> tableBefore = keptTable();
         const DeepDraw drawn = drawDeep(workers, fields, side, cache, raise);
         const QByteArray what = renders[i].toUtf8();
+        // The table of jumps is kept with the orbit, and taken again with
+        // it where the orbit is taken as it stands.
+        if (!abandon) {
+            QVERIFY2(keptTable(), what);
+            if (drawn.steps == 0 && tableBefore)
+                QVERIFY2(keptTable() == tableBefore, what);
+        }
         if (abandon) {
             QVERIFY2(!drawn.complete, what);
             QCOMPARE(drawn.steps, static_cast<std::int64_t>(DeepView::kOrbitSliceSteps));

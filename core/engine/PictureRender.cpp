@@ -88,18 +88,20 @@ std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields 
                                        int height, PictureRowSink &sink,
                                        const std::function<void(std::int64_t pixelsDone)> &progress,
                                        DeepColumnEscaper::Path deepPath,
-                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit, bool deepSkipping)
 {
-    return renderPicture(workers, parseView(fields), width, height, sink, progress, deepPath, sharedOrbit);
+    return renderPicture(workers, parseView(fields), width, height, sink, progress, deepPath, sharedOrbit,
+                         deepSkipping);
 }
 
 std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ParsedView &view, int width, int height,
                                        PictureRowSink &sink,
                                        const std::function<void(std::int64_t pixelsDone)> &progress,
                                        DeepColumnEscaper::Path deepPath,
-                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit)
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit, bool deepSkipping)
 {
-    const RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval, deepPath};
+    RenderSettings settings{width, height, pictureBandRows(width, height), kPaceInterval, deepPath};
+    settings.deepSkipping = deepSkipping;
     BandHooks hooks(width, settings.bandRows, sink, progress);
     render(workers, view, settings, hooks, sharedOrbit);
     hooks.writePending();

@@ -31,12 +31,14 @@ public:
 // exceptions, and the sink's own. Returns, for a view past the precision
 // wall, its pixels computed again (RenderWorkers::Job::redoCount); nothing
 // for one on the extended path. deepPath picks a deep view's inner loop;
-// sharedOrbit, when given, is render()'s (RenderEngine.h).
+// sharedOrbit, when given, is render()'s (RenderEngine.h); deepSkipping
+// off renders without jumps along the orbit, to compare with.
 std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ViewFields &fields, int width,
                                        int height, PictureRowSink &sink,
                                        const std::function<void(std::int64_t pixelsDone)> &progress,
                                        DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast,
-                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr);
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr,
+                                       bool deepSkipping = true);
 
 // The same for a view already read (parseView), for a front-end that reads
 // it for a purpose of its own too.
@@ -44,7 +46,8 @@ std::optional<RedoCount> renderPicture(RenderWorkers &workers, const ParsedView 
                                        PictureRowSink &sink,
                                        const std::function<void(std::int64_t pixelsDone)> &progress,
                                        DeepColumnEscaper::Path deepPath = DeepColumnEscaper::Path::Fast,
-                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr);
+                                       const std::shared_ptr<ReferenceOrbit> &sharedOrbit = nullptr,
+                                       bool deepSkipping = true);
 
 // The rows of a band for a picture width pixels wide: a few hundred
 // thousand pixels, enough for every thread to find columns of work.
