@@ -87,24 +87,25 @@ public:
     // beside the seahorse point at 1e-20, 58.1 % at 1e-45, 39.3 % and
     // 100.7 % about the p95 minibrot, 81.7 % on the spiral at 1e-100). With
     // larger shares the radii bind and cost redone pixels (kErrorShare).
-    // Kept small, as the entries' folded terms (R rho^2, R^2 rho^2) then
-    // stay closest to the neglected square itself.
+    // Smaller radii redo no more than no jumps at any share but skip less:
+    // 2^-48 17.3 % and 55.9 %, 2^-56 5.3 % and 51.2 % beside the seahorse
+    // point at 1e-20 and 1e-45, a few per cent slower than 2^-40 there.
     static constexpr long double kSmallness = 0x1p-40L;
 
     // A pixel takes a jump only where its neglected terms add at most this
     // share of the error the jump carries over (aUp e_n, DeepEscapeLoops.cpp).
     // Every bit the bound grows by stays with the pixel to its escape (the
     // orbit amplifies the bound and the offset alike), and the share of
-    // pixels redone grows with the bound. This share, not the radii, is
-    // what trades steps skipped for pixels redone, and every gain costs
-    // redone pixels (DeepBench --radii as above, kSmallness 2^-40; without
-    // jumps 0.081 % and 0.144 % redone): beside the seahorse point at 1e-20,
-    // 1/8 skips 18.2 % of the steps and redoes 0.086 %, 1/4 skips 29.3 % and
-    // redoes 0.270 %, 8 skips 29.8 % and redoes 0.284 %; at 1e-45, 1/8 58.1 %
-    // and 0.176 %, 1/2 60.6 % and 0.297 %; with larger radii the same shares
-    // redo up to all the pixels. About the minibrot and on the spiral the
-    // gain is under 1 % of the steps at any setting. The bound's validity
-    // rests on the radii alone.
+    // pixels redone grows with the bound. With the radii it trades steps
+    // skipped for pixels redone, and no setting measured skips more without
+    // redoing more (DeepBench --radii as above; without jumps 0.081 % and
+    // 0.144 % redone beside the seahorse point at 1e-20 and 1e-45): at
+    // kSmallness 2^-40, 1/8 skips 18.2 % and 58.1 % of the steps and redoes
+    // 0.086 % and 0.176 %; 1/4 skips 29.3 % and 60.6 % but redoes 0.270 %
+    // and 0.288 %, and more at larger radii (1.5 % at 2^-32, nearly all the
+    // pixels at 2^-8); shares up to 8 add under 1 % of the steps to 1/4's.
+    // About the minibrot and on the spiral no setting skips 1 % more. The
+    // bound's validity rests on the radii alone.
     static constexpr long double kErrorShare = 0.125L;
 
     // The shortest jump stored is 2^kFirstLevel steps: shorter ones save
