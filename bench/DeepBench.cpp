@@ -3,7 +3,8 @@
 // orbit's share of a deep image's time, the longest orbit slice and the
 // process's peak memory.
 //
-//   DeepBench [--quick] [--certain] [--skipping] [--interior] [--engine]
+//   DeepBench [--quick] [--certain] [--skipping] [--radii] [--interior]
+//             [--engine]
 //
 // Each deep view is paired with a shallow view of the same limit whose
 // pixels run a number of steps of the same order (the kernel's rate hardly
@@ -29,6 +30,14 @@
 // jumped over against those run without jumps, the pixels redone each way,
 // the pixels whose steps differ (none may), and the table's build time, its
 // longest slice and its size beside the orbit's.
+//
+// With --radii (alone), the same views and loop sweep the table's two
+// constants (SkipTable.h): the smallness that sets the single steps' radii
+// and the share of a pixel's carried error that a jump's neglected terms
+// may add, over every 16th column (48th with --quick), each setting beside
+// the loop without jumps on the same column in turn: the whole image's time
+// each way, the steps jumped over, the pixels redone and the pixels whose
+// steps differ from those without jumps (none may).
 //
 // A fourth table (alone with --interior) runs the fast path with and
 // without the interior proof (DeepInteriorProof.h) on the minibrot of
@@ -58,12 +67,15 @@
 #include <chrono>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -299,6 +311,11 @@ struct SkipRow {
     std::int32_t limit;
 };
 
+// The views of the skipping tables; the radii sweep leaves out the last,
+// which would about double its time.
+const SkipRow kSkipRows[] = {{&kSeahorse20, 17000}, {&kChaoticView, 7900}, {&kViews[4], 12150},
+                             {&kViews[4], 200000},  {&kViews[1], 100000},  {&kViews[4], 1000000}};
+
 struct SkipFigures {
     double time[2] = {0, 0};
     std::uint64_t run[2] = {0, 0}, skipped = 0;
@@ -371,11 +388,89 @@ void benchSkippingTable(bool quick)
                 "slice", "orbit", "table", "orbit");
     std::printf("%-22s %7s %7s %7s %7s %6s %7s %7s %7s %5s %7s %6s %6s %6s %6s\n", "", "", "steps", "", "",
                 "", "", "off", "on", "", "ms", "ms", "ms", "MiB", "MiB");
-    const DeepBenchView &minibrot = kViews[4];
-    const SkipRow rows[] = {{&kSeahorse20, 17000}, {&kChaoticView, 7900}, {&minibrot, 12150},
-                            {&minibrot, 200000},   {&kViews[1], 100000},  {&minibrot, 1000000}};
-    for (const SkipRow &row : rows)
+    for (const SkipRow &row : kSkipRows)
         benchSkipping(*row.view, row.limit, quick ? 32 : 8);
+}
+
+// One setting of the table's constants in the sweep, and what it gave.
+struct RadiiSetting {
+    RadiiSetting(const DeepView &view, long double smallness_, long double errorShare_)
+        : smallness(smallness_), errorShare(errorShare_), table(view, smallness_, errorShare_)
+    {
+    }
+
+    long double smallness, errorShare;
+    SkipTable table;
+    DeepColumnEscaper escaper;
+    double tableTime = 0, time = 0;
+    std::uint64_t skipped = 0;
+    int redone = 0, differing = 0;
+};
+
+void benchRadii(const DeepBenchView &v, std::int32_t limit, int stride)
+{
+    const mpfr_prec_t bits = v.cornerBits;
+    DeepView view(number(v.left, bits), number(v.right, bits), number(v.top, bits), number(v.bottom, bits),
+                  limit);
+    computeOrbit(view);
+    const long double smallnesses[] = {0x1p-56L, 0x1p-48L, 0x1p-40L, 0x1p-32L, 0x1p-24L, 0x1p-16L, 0x1p-8L};
+    const long double errorShares[] = {0.125L, 0.25L, 0.5L, 2, 8};
+    // Held in place: each escaper points at its own setting's table.
+    std::vector<std::unique_ptr<RadiiSetting>> settings;
+    for (const long double smallness : smallnesses)
+        for (const long double errorShare : errorShares) {
+            const double start = threadSeconds();
+            auto setting = std::make_unique<RadiiSetting>(view, smallness, errorShare);
+            while (!setting->table.advance(view.orbitSliceSteps())) {
+            }
+            setting->tableTime = threadSeconds() - start;
+            setting->escaper.setPath(DeepColumnEscaper::Path::Portable);
+            setting->escaper.setSkipTable(&setting->table);
+            settings.push_back(std::move(setting));
+        }
+    DeepColumnEscaper plain;
+    plain.setPath(DeepColumnEscaper::Path::Portable);
+    double plainTime = 0;
+    std::uint64_t plainRun = 0;
+    int plainRedone = 0, columns = 0;
+    std::vector<std::int32_t> steps(kImageSize);
+    for (int x = stride / 2; x < kImageSize; x += stride) {
+        plainTime += timeColumn(plain, view, x, limit);
+        plainRun += plain.stepsRun();
+        plainRedone += plain.pixelsRedone();
+        for (int y = 0; y < kImageSize; ++y)
+            steps[static_cast<std::size_t>(y)] = plain.step(y);
+        for (const std::unique_ptr<RadiiSetting> &s : settings) {
+            s->time += timeColumn(s->escaper, view, x, limit);
+            s->skipped += s->escaper.stepsSkipped();
+            s->redone += s->escaper.pixelsRedone();
+            for (int y = 0; y < kImageSize; ++y)
+                s->differing += steps[static_cast<std::size_t>(y)] != s->escaper.step(y);
+        }
+        ++columns;
+    }
+    const double scale = static_cast<double>(kImageSize) / columns;
+    const double pixels = static_cast<double>(columns) * kImageSize;
+    std::printf("%-22s %7d  no jumps: %7.2f s, redo %6.3f%%\n", v.name, limit, plainTime * scale,
+                100.0 * plainRedone / pixels);
+    for (const std::unique_ptr<RadiiSetting> &s : settings)
+        std::printf("%-22s %7d 2^%-4d %6.3f %7.2f %6.2f %6.1f%% %6.3f%% %5d %7.1f %6.2f\n", "", limit,
+                    std::ilogb(s->smallness), static_cast<double>(s->errorShare), s->time * scale,
+                    plainTime / s->time,
+                    100.0 * static_cast<double>(s->skipped) / static_cast<double>(plainRun),
+                    100.0 * s->redone / pixels, s->differing, 1e3 * s->tableTime,
+                    static_cast<double>(s->table.storedBytes()) / (1 << 20));
+    std::fflush(stdout);
+}
+
+void benchRadiiTable(bool quick)
+{
+    std::printf("\n%-22s %7s %6s %6s %7s %6s %7s %7s %5s %7s %6s\n", "radii (portable)", "limit", "small",
+                "share", "on s", "ratio", "skipped", "redo", "diff", "table", "table");
+    std::printf("%-22s %7s %6s %6s %7s %6s %7s %7s %5s %7s %6s\n", "", "", "", "", "", "", "", "", "", "ms",
+                "MiB");
+    for (const SkipRow &row : std::span(kSkipRows).first(std::size(kSkipRows) - 1))
+        benchRadii(*row.view, row.limit, quick ? 48 : 16);
 }
 
 // The fast path with and without the interior proof (DeepInteriorProof.h)
@@ -584,11 +679,13 @@ void benchKernels(bool quick)
 
 int main(int argc, char **argv)
 {
-    bool quick = false, certainOnly = false, skippingOnly = false, interiorOnly = false, engineOnly = false;
+    bool quick = false, certainOnly = false, skippingOnly = false, radiiOnly = false, interiorOnly = false,
+         engineOnly = false;
     for (int k = 1; k < argc; ++k) {
         quick |= std::strcmp(argv[k], "--quick") == 0;
         certainOnly |= std::strcmp(argv[k], "--certain") == 0;
         skippingOnly |= std::strcmp(argv[k], "--skipping") == 0;
+        radiiOnly |= std::strcmp(argv[k], "--radii") == 0;
         interiorOnly |= std::strcmp(argv[k], "--interior") == 0;
         engineOnly |= std::strcmp(argv[k], "--engine") == 0;
     }
@@ -601,6 +698,10 @@ int main(int argc, char **argv)
     std::printf("%s, one thread\n\n", processorName().c_str());
     if (interiorOnly) {
         benchInteriorTable(quick);
+        return 0;
+    }
+    if (radiiOnly) {
+        benchRadiiTable(quick);
         return 0;
     }
     if (skippingOnly) {

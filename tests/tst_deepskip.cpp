@@ -144,6 +144,51 @@ private slots:
             QVERIFY(skipping.redone <= plain.redone + 2);
     }
 
+    // The table's own radii and error share leave about as many pixels
+    // unsure as no jumps do, over every 16th column of whole images beside
+    // the seahorse point, where each bit the jumps add to the bound shows in
+    // the redone share (a share of 1/4 already triples it at 1e-20).
+    void ownSettingsRedoAsWithout_data()
+    {
+        addViewColumns();
+        QTest::addColumn<double>("leastSkipped"); // share of the steps
+
+        QTest::newRow("seahorse point, 1e-20")
+            << kSeahorseRe << kSeahorseIm << "1e-20" << 0.45 << 0.0 << 17000 << 0.15;
+        QTest::newRow("seahorse point, 1e-45")
+            << kSeahorseRe << kSeahorseIm << "1e-45" << 0.6 << -0.2 << 7900 << 0.5;
+    }
+
+    void ownSettingsRedoAsWithout()
+    {
+        QFETCH(double, leastSkipped);
+        std::vector<std::string> texts;
+        std::int32_t limit = 0;
+        const MpfrCornerTexts corners = fetchCorners(texts, 400, limit);
+        const DeepView view = deepViewOf(corners, limit);
+        const SkipTable table = tableOf(view);
+        ColumnRun plain, skipping;
+        DeepColumnEscaper escapers[2];
+        escapers[1].setSkipTable(&table);
+        for (int x = 8; x < view.width(); x += 16)
+            for (auto [escaper, run] :
+                 {std::pair(&escapers[0], &plain), std::pair(&escapers[1], &skipping)}) {
+                escaper->setPath(DeepColumnEscaper::Path::Portable);
+                runColumn(*escaper, view, x, 0, view.height(), limit, run->steps);
+                run->run += escaper->stepsRun();
+                run->skipped += escaper->stepsSkipped();
+                run->redone += escaper->pixelsRedone();
+            }
+        const double skippedShare =
+            static_cast<double>(skipping.skipped) / static_cast<double>(skipping.skipped + skipping.run);
+        qInfo("%.1f %% of the steps skipped, %d of %zu pixels redone (%d without)", 100 * skippedShare,
+              skipping.redone, plain.steps.size(), plain.redone);
+        QCOMPARE(skipping.steps, plain.steps);
+        QVERIFY(skippedShare >= leastSkipped);
+        QVERIFY(plain.redone > 10);
+        QVERIFY(skipping.redone <= plain.redone + plain.redone / 3 + 2);
+    }
+
     // The fast path jumps where jumps pay and runs the x87 pair elsewhere
     // (DeepColumnEscaper::setSkipTable): the MPFR loop's steps wherever it
     // decides, the steps without jumps, and the same work whatever the

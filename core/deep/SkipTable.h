@@ -53,13 +53,17 @@
 // (with the exact coefficients), so |eps| <= aUp_y E_x(rho) + E_y(V_x(rho)).
 // E_y(V) is a polynomial of degree 4 in rho; with rho <= the merged radius
 // R, rho^4 <= R^2 rho^2 and rho^3 <= R rho^2, which folds it back into e2,
-// e1, e0, and keeps every entry's bound a quadratic. The coefficients'
-// errors add as a product's do: |Ay Ax - Abar_y Abar_x| <= aError_y |Ax| +
-// |Abar_y| aError_x, plus the product's own roundings, 2^-62 |Ay| |Ax| (two
-// parts of two products and a sum each, 2^-64 of |Ay| |Ax| each); the same
-// for B, with the sum's 2^-63. The bound's own extended roundings (a few
-// 2^-64 of each value) are covered by the factor 1 + 2^-58 on every merged
-// bound and by rounding each radius down by 2^-50.
+// e1, e0, and keeps every entry's bound a quadratic. Nothing here asks rho
+// or the smallness to be small: the folding needs rho <= R only, and a
+// large R makes e2 large rather than the bound wrong, so the bound holds
+// for any smallness (even 1, where the guards set most radii). The
+// coefficients' errors add as a product's do: |Ay Ax - Abar_y Abar_x| <=
+// aError_y |Ax| + |Abar_y| aError_x, plus the product's own roundings,
+// 2^-62 |Ay| |Ax| (two parts of two products and a sum each, 2^-64 of |Ay|
+// |Ax| each); the same for B, with the sum's 2^-63. The bound's own
+// extended roundings (a few 2^-64 of each value) are covered by the factor
+// 1 + 2^-58 on every merged bound and by rounding each radius down by
+// 2^-50.
 //
 // Only entries of kFirstLevel and up are stored, from index 1 (Z_0 = 0 has
 // no linear part: a pixel at index 0, after a rebase, takes a single step
@@ -74,19 +78,34 @@
 class SkipTable {
 public:
     // The share of the linear term that a single step's neglected square
-    // may reach within its radius (see above). Smaller radii keep the bound
-    // tighter (fewer pixels left unsure) and skip fewer steps.
+    // may reach within its radius (see above). Under kErrorShare 1/8 the
+    // radii do not bind on any view measured: it is the share that stops
+    // jumps there. Measured (DeepBench --radii, the portable loop on every
+    // 16th column, AMD EPYC, one thread): from 2^-40 to 2^-8 with
+    // kErrorShare 1/8, the steps skipped are the same within 0.1 % of them
+    // and the pixels redone the same, on all five views (18.2 % skipped
+    // beside the seahorse point at 1e-20, 58.1 % at 1e-45, 39.3 % and
+    // 100.7 % about the p95 minibrot, 81.7 % on the spiral at 1e-100). With
+    // larger shares the radii bind and cost redone pixels (kErrorShare).
+    // Smaller radii redo no more than no jumps at any share but skip less:
+    // 2^-48 17.3 % and 55.9 %, 2^-56 5.3 % and 51.2 % beside the seahorse
+    // point at 1e-20 and 1e-45, a few per cent slower than 2^-40 there.
     static constexpr long double kSmallness = 0x1p-40L;
 
     // A pixel takes a jump only where its neglected terms add at most this
     // share of the error the jump carries over (aUp e_n, DeepEscapeLoops.cpp).
     // Every bit the bound grows by stays with the pixel to its escape (the
     // orbit amplifies the bound and the offset alike), and the share of
-    // pixels redone grows with the bound: without this rule, beside a
-    // Misiurewicz point at 1e-20 and 1e-45, jumps within the radii left
-    // 0.34 % and 0.20 % of the pixels unsure against 0.096 % without jumps
-    // (DeepBench); with it, as many as without. The bound's validity rests
-    // on the radii alone.
+    // pixels redone grows with the bound. With the radii it trades steps
+    // skipped for pixels redone, and no setting measured skips more without
+    // redoing more (DeepBench --radii as above; without jumps 0.081 % and
+    // 0.144 % redone beside the seahorse point at 1e-20 and 1e-45): at
+    // kSmallness 2^-40, 1/8 skips 18.2 % and 58.1 % of the steps and redoes
+    // 0.086 % and 0.176 %; 1/4 skips 29.3 % and 60.6 % but redoes 0.270 %
+    // and 0.288 %, and more at larger radii (1.5 % at 2^-32, nearly all the
+    // pixels at 2^-8); shares up to 8 add under 1 % of the steps to 1/4's.
+    // About the minibrot and on the spiral no setting skips 1 % more. The
+    // bound's validity rests on the radii alone.
     static constexpr long double kErrorShare = 0.125L;
 
     // The shortest jump stored is 2^kFirstLevel steps: shorter ones save
