@@ -137,6 +137,14 @@ inline void addViewColumns()
     QTest::addColumn<int>("limit");
 }
 
+// The view's columns and a block's first column and row in it.
+inline void addBlockColumns()
+{
+    addViewColumns();
+    QTest::addColumn<int>("firstX");
+    QTest::addColumn<int>("firstY");
+}
+
 // The corners of the current row's view at bits, and its limit; the texts
 // are kept in texts.
 inline MpfrCornerTexts fetchCorners(std::vector<std::string> &texts, mpfr_prec_t bits, std::int32_t &rowLimit)

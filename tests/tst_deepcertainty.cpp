@@ -29,9 +29,7 @@ class DeepCertaintyTest : public QObject {
 private slots:
     void blocksAgreeWithMpfr_data()
     {
-        addViewColumns();
-        QTest::addColumn<int>("firstX"); // the block's first column and row
-        QTest::addColumn<int>("firstY");
+        addBlockColumns();
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("mostRedone");
 

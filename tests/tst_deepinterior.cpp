@@ -48,9 +48,7 @@ class DeepInteriorTest : public QObject {
 private slots:
     void blocksAgreeWithMpfr_data()
     {
-        addViewColumns();
-        QTest::addColumn<int>("firstX"); // the block's first column and row
-        QTest::addColumn<int>("firstY");
+        addBlockColumns();
         QTest::addColumn<bool>("fast");          // the x87 path, else the portable one with jumps
         QTest::addColumn<double>("leastProved"); // share of the pixels inside
 

@@ -77,9 +77,7 @@ class DeepSkipTest : public QObject {
 private slots:
     void blocksAgreeWithMpfr_data()
     {
-        addViewColumns();
-        QTest::addColumn<int>("firstX"); // the block's first column and row
-        QTest::addColumn<int>("firstY");
+        addBlockColumns();
         QTest::addColumn<double>("leastSkipped"); // share of the steps
         QTest::addColumn<int>("smallnessBits");   // 0: the table's own
 
@@ -196,9 +194,7 @@ private slots:
     // columns are shared out.
     void fastPathJumpsWherePaying_data()
     {
-        addViewColumns();
-        QTest::addColumn<int>("firstX");
-        QTest::addColumn<int>("firstY");
+        addBlockColumns();
         QTest::addColumn<double>("leastSkipped"); // share of the steps
 
         QTest::newRow("seahorse point, 1e-30")
@@ -287,9 +283,7 @@ private slots:
     // orbits at four times the reference precision.
     void boundHoldsAcrossJumps_data()
     {
-        addViewColumns();
-        QTest::addColumn<int>("firstX");
-        QTest::addColumn<int>("firstY");
+        addBlockColumns();
         QTest::addColumn<int>("smallnessBits"); // 0: the table's own
 
         QTest::newRow("seahorse point, 1e-45")
