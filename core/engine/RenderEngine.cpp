@@ -47,7 +47,9 @@ private:
     bool buildSkipTable(const DeepView &deep, std::int32_t limit, std::shared_ptr<SkipTable> &table);
     bool paceOrbit(const DeepView &deep, std::int32_t limit);
     bool coverLimit(std::int32_t limit);
-    std::shared_ptr<DeepView> deepViewOf(const ParsedView::DeepCorners &corners);
+    DeepWorkCache::Work deepWorkOf(const ParsedView::DeepCorners &corners);
+    std::shared_ptr<DeepView> goingOn(const DeepView &deep, std::int32_t limit);
+    void adopt(DeepWorkCache::Work work);
     void keepDeepWork(const std::shared_ptr<DeepView> &deep, const std::shared_ptr<SkipTable> &table);
     // The work cache this render takes and keeps deep work in, if any.
     DeepWorkCache *deepWork() const { return m_sharedOrbit ? nullptr : m_settings.deepWork; }
@@ -84,16 +86,16 @@ bool Render::run(const ParsedView &view)
     m_workView.deepPath = m_settings.deepPath;
     m_limit = view.limit();
     m_hooks.valuesTaken(m_limit);
+    DeepWorkCache::Work work;
     if (view.deep)
-        m_deep = deepViewOf(*view.deep);
+        work = deepWorkOf(*view.deep);
     m_hooks.started();
     m_lastPace = Clock::now();
-    if (m_deep && !completeOrbit(*m_deep, m_limit, m_skipTable))
-        return false;
-    if (m_deep)
-        keepDeepWork(m_deep, m_skipTable);
-    m_workView.deep = m_deep;
-    m_workView.skips = m_skipTable;
+    if (work.view) {
+        if (!completeOrbit(*work.view, m_limit, work.skipTable))
+            return false;
+        adopt(std::move(work));
+    }
     for (int top = 0; top < m_settings.height; top += m_settings.bandRows)
         if (!drawBand(top, std::min(m_settings.bandRows, m_settings.height - top)))
             return false;
@@ -225,20 +227,33 @@ bool Render::coverLimit(std::int32_t limit)
 {
     if (!m_deep || m_deep->covers(limit))
         return true;
-    auto extended = std::make_shared<DeepView>(*m_deep);
-    extended->setLimit(limit);
     // The old table holds for the old view: the pixels of the extended one
     // jump along a table of its own.
-    keepDeepWork(extended, nullptr);
-    std::shared_ptr<SkipTable> table;
-    if (!completeOrbit(*extended, limit, table))
+    DeepWorkCache::Work extended{goingOn(*m_deep, limit), nullptr};
+    if (!completeOrbit(*extended.view, limit, extended.skipTable))
         return false;
-    m_deep = std::move(extended);
-    m_skipTable = std::move(table);
+    adopt(std::move(extended));
+    return true;
+}
+
+// Deep work whose orbit and table are complete becomes what the columns
+// are computed from, and is kept.
+void Render::adopt(DeepWorkCache::Work work)
+{
+    m_deep = std::move(work.view);
+    m_skipTable = std::move(work.skipTable);
     keepDeepWork(m_deep, m_skipTable);
     m_workView.deep = m_deep;
     m_workView.skips = m_skipTable;
-    return true;
+}
+
+// A copy of deep whose orbit goes on from its steps to limit, kept at once.
+std::shared_ptr<DeepView> Render::goingOn(const DeepView &deep, std::int32_t limit)
+{
+    auto copy = std::make_shared<DeepView>(deep);
+    copy->setLimit(limit);
+    keepDeepWork(copy, nullptr);
+    return copy;
 }
 
 // One slice of the orbit; true when it is done. A slice that threw may
@@ -261,30 +276,24 @@ bool Render::advanceOrbit(DeepView &deep)
     return done;
 }
 
-// The deep view of the corners at the render's limit: the one kept for
-// them as it is when its orbit covers the limit, else a copy of it that
-// goes on from the steps it has; a new one when none is kept.
-std::shared_ptr<DeepView> Render::deepViewOf(const ParsedView::DeepCorners &c)
+// The deep work of the corners at the render's limit: the one kept for
+// them as it is (with its table) when its orbit covers the limit, else a
+// copy of its view that goes on from the steps it has; a new view when none
+// is kept.
+DeepWorkCache::Work Render::deepWorkOf(const ParsedView::DeepCorners &c)
 {
-    DeepWorkCache *const cache = deepWork();
-    if (cache) {
+    if (DeepWorkCache *const cache = deepWork()) {
         DeepWorkCache::Work kept =
             cache->find(c.left, c.right, c.top, c.bottom, m_settings.width, m_settings.height);
-        if (kept.view && kept.view->covers(m_limit)) {
-            m_skipTable = std::move(kept.skipTable);
-            return std::move(kept.view);
-        }
-        if (kept.view) {
-            auto resumed = std::make_shared<DeepView>(*kept.view);
-            resumed->setLimit(m_limit);
-            keepDeepWork(resumed, nullptr);
-            return resumed;
-        }
+        if (kept.view && kept.view->covers(m_limit))
+            return kept;
+        if (kept.view)
+            return {goingOn(*kept.view, m_limit), nullptr};
     }
     auto made = std::make_shared<DeepView>(c.left, c.right, c.top, c.bottom, m_sharedOrbit, m_limit,
                                            m_settings.width, m_settings.height);
     keepDeepWork(made, nullptr);
-    return made;
+    return {made, nullptr};
 }
 
 // Keeps a deep view's work for the renders to come: from its start, so
